@@ -1,0 +1,132 @@
+#include "checksum/crc32.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/io_error.hpp"
+
+namespace kit {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string templ = (fs::temp_directory_path() / "crcXXXXXX").string();
+    path_ = ::mkdtemp(templ.data());
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  fs::path File(const std::string& name, const std::string& contents) const {
+    std::ofstream(path_ / name, std::ios::binary) << contents;
+    return path_ / name;
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+int OpenDescriptors() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+TEST(Crc, TableIsTheReflectedPolynomial) {
+  EXPECT_EQ(CrcTable()[0], 0u);
+  EXPECT_EQ(CrcTable()[1], 0x77073096u);
+  EXPECT_EQ(CrcTable()[128], 0xEDB88320u);
+  EXPECT_EQ(CrcTable()[255], 0x2D02EF8Du);
+}
+
+TEST(Crc, TextIsEightUppercaseDigits) {
+  EXPECT_EQ(CrcText(0), "00000000");
+  EXPECT_EQ(CrcText(0xCBF43926u), "CBF43926");
+  EXPECT_EQ(CrcText(0xabcu), "00000ABC");
+  EXPECT_EQ(CrcText(0xFFFFFFFFu), "FFFFFFFF");
+}
+
+TEST(Crc, UpdateIsTheRawRegister) {
+  const std::string digits = "123456789";
+  EXPECT_EQ(UpdateCrc(0xFFFFFFFFu, digits.data(), 9) ^ 0xFFFFFFFFu, 0xCBF43926u);
+  EXPECT_EQ(UpdateCrc(0x12345678u, nullptr, 10), 0x12345678u);
+  EXPECT_EQ(UpdateCrc(0x12345678u, digits.data(), 0), 0x12345678u);
+  EXPECT_EQ(UpdateCrc(UpdateCrc(7, digits.data(), 4), digits.data() + 4, 5), UpdateCrc(7, digits.data(), 9));
+}
+
+// Every length 0..300 and many beyond, at every alignment of a 64-byte line, from
+// several start registers: the fast paths must agree with the byte-wise loop.
+TEST(Crc, FastPathsMatchTheBytewiseReference) {
+  std::mt19937_64 rng(42);
+  std::vector<unsigned char> data(70000 + 64);
+  for (auto& b : data) b = static_cast<unsigned char>(rng());
+  std::vector<size_t> lengths;
+  for (size_t n = 0; n <= 300; ++n) lengths.push_back(n);
+  for (size_t n : {511, 512, 513, 1023, 1024, 4095, 4096, 4097, 65535, 65536, 65537, 70000}) lengths.push_back(n);
+  for (const uint32_t start : {0u, 0xFFFFFFFFu, 0x9E3779B9u}) {
+    for (const size_t n : lengths) {
+      for (size_t offset = 0; offset < 64; offset += (n > 300 ? 13 : 1)) {
+        const unsigned char* p = data.data() + offset;
+        ASSERT_EQ(UpdateCrc(start, p, static_cast<int64_t>(n)), UpdateCrcBytewise(start, p, static_cast<int64_t>(n)))
+            << "length " << n << " offset " << offset << " start " << start;
+      }
+    }
+  }
+}
+
+TEST(FileCrc, KnownContents) {
+  TempDir dir;
+  EXPECT_EQ(FileCrc(dir.File("digits", "123456789")), 0xCBF43926u);
+  EXPECT_EQ(CrcText(FileCrc(dir.File("empty", ""))), "00000000");
+
+  std::string block(65536, '\0');
+  std::mt19937 rng(1);
+  for (auto& c : block) c = static_cast<char>(rng());
+  const uint32_t expected = UpdateCrcBytewise(0xFFFFFFFFu, block.data(), 65536) ^ 0xFFFFFFFFu;
+  EXPECT_EQ(FileCrc(dir.File("block", block)), expected);
+}
+
+TEST(FileCrc, ReadsPastFourGibibytes) {
+  TempDir dir;
+  const fs::path path = dir.path() / "sparse";
+  const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_GE(fd, 0);
+  const int64_t size = (int64_t{4} << 30) + 3;
+  ASSERT_EQ(::pwrite(fd, "xyz", 3, size - 3), 3);
+  ::close(fd);
+
+  // Zeros up to the tail, then "xyz": the register over zeros is fed in large steps.
+  std::vector<unsigned char> zeros(1 << 20, 0);
+  uint32_t crc = 0xFFFFFFFFu;
+  for (int64_t left = size - 3; left > 0; left -= static_cast<int64_t>(zeros.size()))
+    crc = UpdateCrc(crc, zeros.data(), std::min<int64_t>(left, static_cast<int64_t>(zeros.size())));
+  crc = UpdateCrc(crc, "xyz", 3) ^ 0xFFFFFFFFu;
+  EXPECT_EQ(FileCrc(path.string()), crc);
+}
+
+TEST(FileCrc, FailuresCarryTheCodeAndLeakNothing) {
+  TempDir dir;
+  const int before = OpenDescriptors();
+  try {
+    FileCrc((dir.path() / "missing").string());
+    FAIL() << "no error";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.code(), 2);
+    EXPECT_STREQ(e.what(), "File not found");
+  }
+  // A folder opens but cannot be read.
+  EXPECT_THROW(FileCrc(dir.path().string()), IoError);
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
+}  // namespace
+}  // namespace kit

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# One entry point for newcomers and CI:
+#   ./kit.sh run PROGRAM [ARGS...]   set up, build and start a program
+#   ./kit.sh test                    set up, check formatting, build and run every test
+#   ./kit.sh bench                   set up, build the benchmarks and run them
+#   ./kit.sh format                  reformat our sources in place
+set -euo pipefail
+cd "$(dirname "$0")"
+
+BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libxxhash-dev
+  fonts-dejavu-core)
+TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev libdeflate-dev zlib1g-dev clang-format xvfb xauth xclip
+  openssl desktop-file-utils dpkg-dev file)
+
+ensure_packages() {
+  local missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  echo "Installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update -q
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+sources() { git ls-files --cached --others --exclude-standard -- '*.cpp' '*.hpp' '*.h'; }
+
+build() {
+  cmake -S . -B build -G Ninja "$@" >/dev/null
+  cmake --build build
+}
+
+case "${1:-}" in
+  run)
+    [ $# -ge 2 ] || { echo "usage: $0 run PROGRAM [ARGS...]" >&2; exit 2; }
+    ensure_packages "${BUILD_PACKAGES[@]}"
+    build -DKIT_TESTS=OFF
+    shift
+    program=$1
+    shift
+    exec "build/bin/$program" "$@"
+    ;;
+  test)
+    ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    sources | xargs clang-format --dry-run -Werror
+    build -DKIT_TESTS=ON -DKIT_BENCH=ON
+    cd build && xvfb-run -a ctest --output-on-failure -j2
+    ;;
+  bench)
+    ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    build -DKIT_TESTS=OFF -DKIT_BENCH=ON
+    exec bench/run-all.sh "${@:2}"
+    ;;
+  format)
+    sources | xargs clang-format -i
+    ;;
+  *)
+    sed -n '2,6p' "$0" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,25 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace kit {
+
+// How one platform spells paths: the characters that end a directory part and the
+// separator that a directory part drops when it ends in one.
+struct PathRule {
+  std::string_view delimiters;
+  char separator;
+};
+
+inline constexpr PathRule kWindowsPaths{"\\:", '\\'};
+inline constexpr PathRule kPosixPaths{"/", '/'};
+
+// The text after the last delimiter.
+std::string NamePart(std::string_view path, PathRule rule = kPosixPaths);
+
+// The text before the last delimiter. A root keeps its separator ("/" of "/x",
+// "D:\" of "D:\x"), a trailing separator is dropped ("/a/b/" gives "/a/b"), and a
+// path without delimiter has the empty directory part.
+std::string DirectoryPart(std::string_view path, PathRule rule = kPosixPaths);
+
+}  // namespace kit

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "platform/arguments.hpp"
+#include "platform/cp1251.hpp"
+#include "platform/error_text.hpp"
+#include "platform/io_error.hpp"
+#include "platform/path_parts.hpp"
+#include "platform/tick_count.hpp"
+
+namespace kit {
+namespace {
+
+struct PathCase {
+  const char* path;
+  const char* directory;
+  const char* name;
+};
+
+TEST(PathParts, WindowsPaths) {
+  const PathCase cases[] = {
+      {"D:\\x", "D:\\", "x"},
+      {"D:\\a\\", "D:\\a", ""},
+      {"D:\\", "D:\\", ""},
+      {"D:\\a\\b.txt", "D:\\a", "b.txt"},
+      {"\\\\server\\share\\f", "\\\\server\\share", "f"},
+      {"c:name", "c:", "name"},
+      {"name", "", "name"},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DirectoryPart(c.path, kWindowsPaths), c.directory) << c.path;
+    EXPECT_EQ(NamePart(c.path, kWindowsPaths), c.name) << c.path;
+  }
+}
+
+TEST(PathParts, PosixPaths) {
+  const PathCase cases[] = {
+      {"/x", "/", "x"},      {"/a/b/", "/a/b", ""},         {"/", "/", ""},
+      {"name", "", "name"},  {"/a/b/file", "/a/b", "file"}, {"//x", "//", "x"},
+      {"a:b/c", "a:b", "c"}, {"/a/b//", "/a/b//", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DirectoryPart(c.path), c.directory) << c.path;
+    EXPECT_EQ(NamePart(c.path), c.name) << c.path;
+  }
+}
+
+TEST(Arguments, CountingStopsAtFirstEmptyArgument) {
+  const char* argv[] = {"prog", "a b", "c", "", "d", nullptr};
+  EXPECT_EQ(ArgumentList(5, argv), (std::vector<std::string>{"a b", "c"}));
+  EXPECT_TRUE(ArgumentList(1, argv).empty());
+}
+
+TEST(IoError, MessagesFollowTheCodeTable) {
+  const std::pair<int, const char*> by_code[] = {
+      {2, "File not found"},
+      {3, "Invalid filename"},
+      {4, "Too many open files"},
+      {5, "File access denied"},
+      {100, "Read beyond end of file"},
+      {101, "Disk full"},
+      {106, "Invalid numeric input"},
+      {32, "I/O error 32"},
+  };
+  for (const auto& [code, text] : by_code) EXPECT_EQ(IoError(code).what(), std::string(text));
+}
+
+TEST(IoError, ErrnoMapsToCodeAndMessage) {
+  struct Case {
+    int sys_errno;
+    int code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {ENOENT, 2, "File not found"},     {ENAMETOOLONG, 3, "Invalid filename"}, {EMFILE, 4, "Too many open files"},
+      {EACCES, 5, "File access denied"}, {EPERM, 5, "File access denied"},      {ENOSPC, 101, "Disk full"},
+      {EIO, EIO, "I/O error 5"},         {ELOOP, ELOOP, "I/O error 40"},
+  };
+  for (const auto& c : cases) {
+    const IoError e = IoErrorFromErrno(c.sys_errno);
+    EXPECT_EQ(e.code(), c.code);
+    EXPECT_EQ(e.sys_errno(), c.sys_errno);
+    EXPECT_STREQ(e.what(), c.message);
+  }
+}
+
+TEST(ErrorText, FullStopAppendedAfterCharactersAboveIt) {
+  EXPECT_EQ(ErrorBoxText("File not found"), "File not found.");
+  EXPECT_EQ(ErrorBoxText("I/O error 5"), "I/O error 5.");
+  EXPECT_EQ(ErrorBoxText("done."), "done.");
+  EXPECT_EQ(ErrorBoxText("what!"), "what!");
+  EXPECT_EQ(ErrorBoxText("a-"), "a-");
+  EXPECT_EQ(ErrorBoxText("a/"), "a/.");
+  EXPECT_EQ(ErrorBoxText("Неудалось открыть файл"), "Неудалось открыть файл.");
+  EXPECT_EQ(ErrorBoxText(""), "");
+}
+
+TEST(Cp1251, RoundTripsEveryDefinedByte) {
+  for (int b = 0; b < 256; ++b) {
+    if (b == 0x98) continue;
+    const std::string byte(1, static_cast<char>(b));
+    const Cp1251Encoding back = Utf8ToCp1251(Cp1251ToUtf8(byte));
+    EXPECT_TRUE(back.ok()) << b;
+    EXPECT_EQ(back.bytes, byte) << b;
+  }
+  EXPECT_EQ(Cp1251ToUnicode(0xFF), U'я');
+  EXPECT_EQ(Cp1251ToUnicode(0xAD), char32_t{0xAD});
+  EXPECT_EQ(Cp1251ToUnicode(0x98), char32_t{0xFFFD});
+}
+
+TEST(Cp1251, CyrillicIsOneByteEachAndForeignCharactersAreReported) {
+  const Cp1251Encoding key = Utf8ToCp1251("Ключ");
+  EXPECT_TRUE(key.ok());
+  EXPECT_EQ(key.bytes, "\xCA\xEB\xFE\xF7");
+
+  const Cp1251Encoding mixed = Utf8ToCp1251("a€ü漢\xFF");
+  EXPECT_EQ(mixed.bytes, "a\x88");
+  EXPECT_EQ(mixed.unmapped, (std::u32string{U'ü', U'漢', 0xFFFD}));
+  EXPECT_FALSE(mixed.ok());
+}
+
+TEST(TickCount, Advances) {
+  const uint32_t start = TickCount();
+  const uint32_t later = TickCount();
+  EXPECT_LT(static_cast<uint32_t>(later - start), 1000u);
+}
+
+}  // namespace
+}  // namespace kit
