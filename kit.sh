@@ -8,9 +8,10 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libxxhash-dev
-  fonts-dejavu-core)
+  libxcb1-dev fonts-dejavu-core xdg-utils)
 TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev libdeflate-dev zlib1g-dev clang-format xvfb xauth xclip
   openssl desktop-file-utils dpkg-dev file)
+BENCH_PACKAGES=(jdupes fdupes rmlint time)
 
 ensure_packages() {
   local missing=()
@@ -49,7 +50,7 @@ case "${1:-}" in
     cd build && xvfb-run -a ctest --output-on-failure -j2
     ;;
   bench)
-    ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
     build -DKIT_TESTS=OFF -DKIT_BENCH=ON
     exec bench/run-all.sh "${@:2}"
     ;;

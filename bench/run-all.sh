@@ -1,14 +1,9 @@
 #!/usr/bin/env bash
-# Runs every benchmark in turn; each prints its own figures and ratios.
+# Runs every benchmark in turn (bench/*/run.sh); each prints its own figures and ratios.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-for b in bench/*.sh; do
-  [ "$(basename "$b")" = run-all.sh ] && continue
+for b in bench/*/run.sh; do
+  [ -e "$b" ] || continue
   echo "== $b"
   "$b" "$@"
-done
-for b in build/bench/*; do
-  [ -x "$b" ] || continue
-  echo "== $b"
-  "$b"
 done
