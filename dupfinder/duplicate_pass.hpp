@@ -1,0 +1,35 @@
+#pragma once
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dupfinder/finder_kind.hpp"
+#include "dupfinder/sort_rules.hpp"
+
+namespace kit::dup {
+
+// What a duplicate pass leaves: the rows in their new order with their new
+// cells, the duplicate count, and how it ended. On failure or Cancel the rows
+// hold what a one-thread pass would have written up to the failing row (marks
+// cleared, sorted by size) and the status texts must stay as they were.
+struct PassOutcome {
+  std::vector<Row> rows;
+  int64_t duplicates = 0;
+  std::exception_ptr error;  // the first failing row's error, in list order
+  bool cancelled = false;
+  std::optional<std::string> cursor;  // where the checksums left the cursor
+  bool ok() const { return !error && !cancelled; }
+};
+
+// The checksum stage and mark stage over a copy of `store.rows`. Reads
+// `store.texts` only, so the window can keep showing `store` meanwhile.
+// Checksums run on `threads` workers; the outcome does not depend on it.
+PassOutcome DuplicatePass(const RowStore& store, SortState& sort, const FinderKind& kind, Progress& progress,
+                          unsigned threads);
+
+// Worker threads for the checksum stage on this machine.
+unsigned ChecksumThreads();
+
+}  // namespace kit::dup
