@@ -1,7 +1,30 @@
+#include <vector>
+
 #include "crc32.hpp"
+#include "crc_paths.hpp"
 
 namespace kit {
+namespace crc_internal {
 
-uint32_t UpdateCrc(uint32_t crc, const void* data, int64_t length) { return UpdateCrcBytewise(crc, data, length); }
+std::span<const CrcPath> AvailableCrcPaths() {
+  static const std::vector<CrcPath> paths = [] {
+    std::vector<CrcPath> found;
+#ifdef KIT_CRC_X86_FOLDING
+    if (CpuHasVpclmulAvx2()) found.push_back({"vpclmulqdq_avx2", UpdateCrcVpclmulAvx2});
+    if (CpuHasPclmul()) found.push_back({"pclmulqdq", UpdateCrcPclmul});
+#endif
+    found.push_back({"slicing_by_16", UpdateCrcSlicing16});
+    return found;
+  }();
+  return paths;
+}
+
+}  // namespace crc_internal
+
+uint32_t UpdateCrc(uint32_t crc, const void* data, int64_t length) {
+  if (data == nullptr || length <= 0) return crc;
+  static const crc_internal::CrcUpdater best = crc_internal::AvailableCrcPaths().front().update;
+  return best(crc, static_cast<const unsigned char*>(data), static_cast<size_t>(length));
+}
 
 }  // namespace kit

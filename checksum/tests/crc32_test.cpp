@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "checksum/crc_fold_constants.hpp"
+#include "checksum/crc_paths.hpp"
 #include "platform/io_error.hpp"
 
 namespace kit {
@@ -64,22 +66,57 @@ TEST(Crc, UpdateIsTheRawRegister) {
 }
 
 // Every length 0..300 and many beyond, at every alignment of a 64-byte line, from
-// several start registers: the fast paths must agree with the byte-wise loop.
-TEST(Crc, FastPathsMatchTheBytewiseReference) {
+// several start registers: each path must agree with the byte-wise loop.
+class CrcPathTest : public testing::TestWithParam<crc_internal::CrcPath> {};
+
+TEST_P(CrcPathTest, MatchesTheBytewiseReference) {
+  const crc_internal::CrcUpdater update = GetParam().update;
   std::mt19937_64 rng(42);
   std::vector<unsigned char> data(70000 + 64);
   for (auto& b : data) b = static_cast<unsigned char>(rng());
   std::vector<size_t> lengths;
   for (size_t n = 0; n <= 300; ++n) lengths.push_back(n);
   for (size_t n : {511, 512, 513, 1023, 1024, 4095, 4096, 4097, 65535, 65536, 65537, 70000}) lengths.push_back(n);
-  for (const uint32_t start : {0u, 0xFFFFFFFFu, 0x9E3779B9u}) {
+  for (const uint32_t start : {0u, 0xFFFFFFFFu, 0x9E3779B9u, 0x00000001u}) {
     for (const size_t n : lengths) {
       for (size_t offset = 0; offset < 64; offset += (n > 300 ? 13 : 1)) {
         const unsigned char* p = data.data() + offset;
-        ASSERT_EQ(UpdateCrc(start, p, static_cast<int64_t>(n)), UpdateCrcBytewise(start, p, static_cast<int64_t>(n)))
+        ASSERT_EQ(update(start, p, n), UpdateCrcBytewise(start, p, static_cast<int64_t>(n)))
             << "length " << n << " offset " << offset << " start " << start;
       }
     }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, CrcPathTest, testing::ValuesIn(crc_internal::AvailableCrcPaths()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Crc, UpdateUsesTheFastestPath) {
+  EXPECT_EQ(crc_internal::AvailableCrcPaths().back().update, &crc_internal::UpdateCrcSlicing16);
+  std::vector<unsigned char> data(100000);
+  std::mt19937 rng(7);
+  for (auto& b : data) b = static_cast<unsigned char>(rng());
+  EXPECT_EQ(UpdateCrc(0x5A5A5A5Au, data.data(), 100000), UpdateCrcBytewise(0x5A5A5A5Au, data.data(), 100000));
+}
+
+// From a zero register, a message holding a single 1 bit at degree t leaves x^(t+32)
+// mod P: an independent derivation of the powers the folding constants are made of.
+uint32_t XPowModPByTheReference(int n) {
+  const int t = n - 32;
+  std::vector<unsigned char> message(t / 8 + 1, 0);
+  message[0] = static_cast<unsigned char>(1u << (7 - t % 8));
+  return UpdateCrcBytewise(0, message.data(), static_cast<int64_t>(message.size()));
+}
+
+TEST(Crc, FoldingConstantsArePowersOfX) {
+  using crc_internal::XPowModP;
+  EXPECT_EQ(XPowModP(0), 0x80000000u);
+  EXPECT_EQ(XPowModP(32), 0xEDB88320u);
+  for (int n = 32; n <= 1200; ++n) ASSERT_EQ(XPowModP(n), XPowModPByTheReference(n)) << "x^" << n;
+  for (const int bits : {128, 256, 512, 1024}) {
+    const auto k = crc_internal::FoldBy(bits);
+    EXPECT_EQ(k.lo, XPowModPByTheReference(bits + 31)) << bits;
+    EXPECT_EQ(k.hi, XPowModPByTheReference(bits - 33)) << bits;
   }
 }
 
