@@ -1,4 +1,4 @@
-// Carry-less multiply folding on x86-64 (see crc_fold_constants.hpp for the algebra).
+// Carry-less multiply folding on x86-64 (see crc_polynomial.hpp for the algebra).
 // Each function carries its own target attribute, so the rest of the library stays
 // baseline x86-64 and runs on CPUs without these instructions.
 #include "crc_paths.hpp"
@@ -6,7 +6,7 @@
 #ifdef KIT_CRC_X86_FOLDING
 #include <immintrin.h>
 
-#include "crc_fold_constants.hpp"
+#include "crc_polynomial.hpp"
 
 #define KIT_PCLMUL __attribute__((target("pclmul")))
 #define KIT_VPCLMUL_AVX2 __attribute__((target("pclmul,avx2,vpclmulqdq")))

@@ -1,16 +1,19 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
 #include "crc32.hpp"
+#include "crc_polynomial.hpp"
 #include "platform/io_error.hpp"
 
 namespace kit {
 namespace {
 
-constexpr size_t kBlock = 1 << 20;
+constexpr int64_t kBlock = 1 << 20;
 
 class Fd {
  public:
@@ -26,22 +29,52 @@ class Fd {
   int fd_;
 };
 
+// A regular file with fewer blocks than bytes has holes, which read as zeros: those
+// are fed by arithmetic instead of being read. Other files (pipes, devices, /proc)
+// are only ever read.
+bool HasHoles(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && int64_t{st.st_blocks} * 512 < int64_t{st.st_size};
+}
+
 }  // namespace
 
 uint32_t FileCrc(const std::string& path) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (fd.get() < 0) throw IoErrorFromErrno(errno);
   ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  bool skip_holes = HasHoles(fd.get());
   const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(kBlock);
   uint32_t crc = 0xFFFFFFFFu;
+  int64_t pos = 0;
+  int64_t data_end = 0;  // where the run of data being read meets a hole
   for (;;) {
-    const ssize_t got = ::read(fd.get(), buffer.get(), kBlock);
+    if (skip_holes && pos >= data_end) {
+      const off_t data = ::lseek(fd.get(), pos, SEEK_DATA);
+      if (data < 0 && errno == ENXIO) {  // a hole up to the end, or nothing left
+        const off_t end = ::lseek(fd.get(), 0, SEEK_END);
+        if (end > pos) crc = crc_internal::UpdateCrcOverZeros(crc, static_cast<uint64_t>(end - pos));
+        break;
+      }
+      const off_t hole = data >= 0 ? ::lseek(fd.get(), data, SEEK_HOLE) : -1;
+      if (hole > data && ::lseek(fd.get(), data, SEEK_SET) == data) {
+        crc = crc_internal::UpdateCrcOverZeros(crc, static_cast<uint64_t>(data - pos));
+        pos = data;
+        data_end = hole;
+      } else {  // the file system cannot tell: read on from where we are
+        skip_holes = false;
+        if (::lseek(fd.get(), pos, SEEK_SET) != pos) throw IoErrorFromErrno(errno);
+      }
+    }
+    const int64_t want = skip_holes ? std::min(kBlock, data_end - pos) : kBlock;
+    const ssize_t got = ::read(fd.get(), buffer.get(), static_cast<size_t>(want));
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
       throw IoErrorFromErrno(errno);
     }
     crc = UpdateCrc(crc, buffer.get(), got);
+    pos += got;
   }
   return crc ^ 0xFFFFFFFFu;
 }

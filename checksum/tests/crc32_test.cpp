@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "checksum/crc_fold_constants.hpp"
 #include "checksum/crc_paths.hpp"
+#include "checksum/crc_polynomial.hpp"
 #include "platform/io_error.hpp"
 
 namespace kit {
@@ -120,6 +120,19 @@ TEST(Crc, FoldingConstantsArePowersOfX) {
   }
 }
 
+TEST(Crc, ZeroRunsByArithmetic) {
+  const std::vector<unsigned char> zeros((1 << 20) + 1, 0);
+  std::vector<size_t> lengths;
+  for (size_t n = 0; n <= 300; ++n) lengths.push_back(n);
+  for (size_t n : {4095, 4096, 65537, 1 << 20, (1 << 20) + 1}) lengths.push_back(n);
+  for (const uint32_t start : {0u, 0xFFFFFFFFu, 0x9E3779B9u}) {
+    for (const size_t n : lengths) {
+      ASSERT_EQ(crc_internal::UpdateCrcOverZeros(start, n), UpdateCrcBytewise(start, zeros.data(), int64_t(n)))
+          << "length " << n << " start " << start;
+    }
+  }
+}
+
 TEST(FileCrc, KnownContents) {
   TempDir dir;
   EXPECT_EQ(FileCrc(dir.File("digits", "123456789")), 0xCBF43926u);
@@ -148,6 +161,25 @@ TEST(FileCrc, ReadsPastFourGibibytes) {
     crc = UpdateCrc(crc, zeros.data(), std::min<int64_t>(left, static_cast<int64_t>(zeros.size())));
   crc = UpdateCrc(crc, "xyz", 3) ^ 0xFFFFFFFFu;
   EXPECT_EQ(FileCrc(path.string()), crc);
+}
+
+// Holes read as zeros, at the start, between runs of data and up to the end; a run of
+// data longer than one read block.
+TEST(FileCrc, SparseFileMatchesItsBytes) {
+  TempDir dir;
+  const fs::path path = dir.path() / "sparse";
+  std::string bytes((12 << 20) + 7, '\0');
+  std::mt19937 rng(3);
+  const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_GE(fd, 0);
+  const std::pair<off_t, size_t> runs[] = {{1 << 20, 5000}, {(3 << 20) + 123, 10}, {5 << 20, (2 << 20) + 4321}};
+  for (const auto& [at, n] : runs) {
+    for (size_t i = 0; i < n; ++i) bytes[at + i] = static_cast<char>(rng());
+    ASSERT_EQ(::pwrite(fd, bytes.data() + at, n, at), static_cast<ssize_t>(n));
+  }
+  ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(bytes.size())), 0);
+  ::close(fd);
+  EXPECT_EQ(FileCrc(path.string()), UpdateCrcBytewise(0xFFFFFFFFu, bytes.data(), int64_t(bytes.size())) ^ 0xFFFFFFFFu);
 }
 
 TEST(FileCrc, FailuresCarryTheCodeAndLeakNothing) {

@@ -3,9 +3,11 @@
 
 #include "crc_tables.hpp"
 
-// Constants for carry-less multiply folding, derived here rather than written out.
+// Arithmetic modulo P, the CRC-32 polynomial, in register form (bit j holds the
+// coefficient of x^(31-j)): the folding constants are derived here rather than
+// written out, and runs of zero bytes are fed without touching them.
 //
-// A 16-byte lane V, loaded little-endian, stands for the polynomial
+// Folding. A 16-byte lane V, loaded little-endian, stands for the polynomial
 //   poly(V) = sum of V[k] * x^(127-k),
 // so bit 0 of the first byte, the first bit of the stream, has the highest degree.
 // With its 64-bit halves lo and hi, poly(V) = poly64(lo) * x^64 + poly64(hi), where
@@ -14,7 +16,7 @@
 // one extra factor x from the reflected bit order.
 //
 // Moving V forward over F more bits of the stream means multiplying it by x^F; we may
-// swap it for anything congruent modulo P, the CRC polynomial:
+// swap it for anything congruent modulo P:
 //   poly(V) * x^F = poly64(lo) * x^(F+64) + poly64(hi) * x^F
 //                 ≡ poly(clmul(lo, Klo)) + poly(clmul(hi, Khi))
 // when x * poly64(K) ≡ x^e for e = F+64 and e = F. A 32-bit register value r, whose
@@ -22,11 +24,27 @@
 // poly64(r) = x^32 * r(x). So K = register form of x^(e-33) mod P.
 namespace kit::crc_internal {
 
-// x^n mod P in register form.
+constexpr uint32_t TimesX(uint32_t a) { return (a & 1) ? (a >> 1) ^ kReflectedPoly : a >> 1; }
+
+// x^n mod P.
 constexpr uint32_t XPowModP(int n) {
   uint32_t r = 0x80000000u;  // x^0
-  for (int i = 0; i < n; ++i) r = (r & 1) ? (r >> 1) ^ kReflectedPoly : r >> 1;
+  for (int i = 0; i < n; ++i) r = TimesX(r);
   return r;
+}
+
+constexpr uint32_t MulModP(uint32_t a, uint32_t b) {
+  uint32_t product = 0;
+  for (uint32_t bit = 0x80000000u; bit != 0; bit >>= 1, b = TimesX(b))  // a's terms x^0, x^1, ...
+    if (a & bit) product ^= b;
+  return product;
+}
+
+// The register after `count` zero bytes: crc * x^(8*count) mod P, by repeated squaring.
+constexpr uint32_t UpdateCrcOverZeros(uint32_t crc, uint64_t count) {
+  for (uint32_t power = XPowModP(8); count != 0; count >>= 1, power = MulModP(power, power))
+    if (count & 1) crc = MulModP(crc, power);
+  return crc;
 }
 
 struct FoldConstants {
