@@ -53,7 +53,7 @@ class FinderKind {
   virtual RowChecksum Checksum(const std::string& row_path, Progress& progress) const = 0;
 
   // Bytes Checksum will read for this row, for progress only (0 when unknown).
-  virtual uint64_t ChecksumBytes(const RowStore& rows, const Row& row) const { return row.size > 0 ? row.size : 0; }
+  virtual uint64_t ChecksumBytes(const RowStore& /*rows*/, const Row& row) const { return row.size > 0 ? row.size : 0; }
 
   // The files Delete sends to the trash for one checked row. Throws IoError
   // when they cannot be collected; `cursor` follows the folders entered.

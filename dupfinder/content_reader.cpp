@@ -1,0 +1,55 @@
+#include "dupfinder/content_reader.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <xxhash.h>
+
+#include <cerrno>
+
+#include "checksum/crc32.hpp"
+#include "dupfinder/file_access.hpp"
+#include "platform/io_error.hpp"
+
+namespace kit::dup {
+
+namespace {
+constexpr size_t kBlock = 1 << 20;
+}
+
+struct ContentReader::State {
+  std::unique_ptr<unsigned char[]> buffer = std::make_unique_for_overwrite<unsigned char[]>(kBlock);
+  XXH3_state_t* xxh = XXH3_createState();
+  ~State() { XXH3_freeState(xxh); }
+};
+
+ContentReader::ContentReader() : state_(std::make_unique<State>()) {}
+ContentReader::~ContentReader() = default;
+
+RowChecksum ContentReader::Read(int dir_fd, const char* name, Progress* progress) {
+  // Non-blocking, so a FIFO that took a file's place cannot hang the pass.
+  const int fd = OpenAt(dir_fd, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) throw IoErrorFromErrno(errno);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  XXH3_128bits_reset(state_->xxh);
+  uint32_t crc = 0xFFFFFFFFu;
+  for (;;) {
+    const ssize_t got = ::read(fd, state_->buffer.get(), kBlock);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw IoErrorFromErrno(errno);
+    }
+    crc = UpdateCrc(crc, state_->buffer.get(), got);
+    XXH3_128bits_update(state_->xxh, state_->buffer.get(), static_cast<size_t>(got));
+    if (progress) progress->bytes_done.fetch_add(static_cast<uint64_t>(got), std::memory_order_relaxed);
+  }
+  const XXH128_hash_t hash = XXH3_128bits_digest(state_->xxh);
+  return {crc ^ 0xFFFFFFFFu, {hash.low64, hash.high64}};
+}
+
+}  // namespace kit::dup

@@ -1,0 +1,69 @@
+#pragma once
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "dupfinder/finder_kind.hpp"
+#include "platform/io_error.hpp"
+
+namespace kit::dup::testing {
+
+// A kind whose rows are made by the test and whose checksums come from a table.
+class FakeKind : public FinderKind {
+ public:
+  explicit FakeKind(bool folder_rules = true) {
+    traits_.caption = folder_rules ? "CRC папки" : "CRC файла";
+    traits_.checksum_skips_zero = folder_rules;
+    traits_.only_dup_drops_zero_crc = folder_rules;
+  }
+  const KindTraits& Traits() const override { return traits_; }
+  void ScanPath(const std::string&, ScanCursor&, RowStore&, Progress&) const override {}
+  RowChecksum Checksum(const std::string& path, Progress&) const override {
+    ++calls;
+    std::lock_guard lock(mutex_);
+    {
+      const auto it = calls_per_path_.try_emplace(path, 0).first;
+      ++it->second;
+    }
+    const auto it = sums.find(path);
+    if (it == sums.end()) throw IoError(2, ENOENT);
+    return it->second;
+  }
+  std::vector<std::string> DeletePaths(const std::string& row_path, ScanCursor&) const override {
+    const auto it = files.find(row_path);
+    if (it == files.end()) throw IoError(5, EACCES);
+    return it->second;
+  }
+  int CallsFor(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    const auto it = calls_per_path_.find(path);
+    return it == calls_per_path_.end() ? 0 : it->second;
+  }
+
+  std::map<std::string, RowChecksum> sums;
+  std::map<std::string, std::vector<std::string>> files;
+  mutable std::atomic<int> calls{0};
+
+ private:
+  KindTraits traits_;
+  mutable std::mutex mutex_;
+  mutable std::map<std::string, int> calls_per_path_;
+};
+
+// Appends a row "/d/<name>" of the given size.
+inline Row& AddRow(RowStore& store, const std::string& name, int64_t size) {
+  Row row;
+  row.folder = store.texts.Add("/d");
+  row.name = store.texts.Add(name);
+  row.size = size;
+  return store.rows.emplace_back(row);
+}
+
+inline std::vector<std::string> Names(const RowStore& store) {
+  std::vector<std::string> names;
+  for (const Row& row : store.rows) names.emplace_back(store.Name(row));
+  return names;
+}
+
+}  // namespace kit::dup::testing
