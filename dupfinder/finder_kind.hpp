@@ -14,6 +14,7 @@ namespace kit::dup {
 struct RowChecksum {
   uint32_t crc = 0;
   ContentDigest digest;
+  friend bool operator==(const RowChecksum&, const RowChecksum&) = default;
 };
 
 // Where the window of a kind differs.

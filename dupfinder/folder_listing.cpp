@@ -1,0 +1,90 @@
+#include "dupfinder/folder_listing.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "dupfinder/file_access.hpp"
+
+namespace kit::dup {
+namespace {
+
+EntryKind KindOfMode(mode_t mode) {
+  if (S_ISDIR(mode)) return EntryKind::kFolder;
+  if (S_ISREG(mode)) return EntryKind::kFile;
+  return EntryKind::kOther;
+}
+
+EntryKind KindOfEntry(int dir_fd, const dirent& entry) {
+  switch (entry.d_type) {
+    case DT_DIR: return EntryKind::kFolder;
+    case DT_REG: return EntryKind::kFile;
+    case DT_FIFO:
+    case DT_SOCK:
+    case DT_CHR:
+    case DT_BLK: return EntryKind::kOther;
+    default: {  // links and file systems that do not say
+      struct stat st;
+      if (::fstatat(dir_fd, entry.d_name, &st, 0) != 0) return EntryKind::kFile;
+      return KindOfMode(st.st_mode);
+    }
+  }
+}
+
+}  // namespace
+
+bool ListFolder(int dir_fd, std::vector<FolderEntry>& entries) {
+  entries.clear();
+  const int own = ::fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) return false;
+  DIR* dir = ::fdopendir(own);
+  if (dir == nullptr) {
+    ::close(own);
+    return false;
+  }
+  ::rewinddir(dir);
+  bool listed = false;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) break;  // the end, or a listing that stops early
+    listed = true;
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    entries.push_back({entry->d_name, KindOfEntry(dir_fd, *entry)});
+  }
+  ::closedir(dir);
+  return listed;
+}
+
+int OpenFolder(int dir_fd, const char* path) {
+  return OpenAt(dir_fd, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+}
+
+int64_t OpenFileSize(int dir_fd, const char* name) {
+  const int fd = OpenAt(dir_fd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  const int64_t size = ::fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+  ::close(fd);
+  return size;
+}
+
+bool IdOfFolder(int dir_fd, FolderId& id) {
+  struct stat st;
+  if (::fstat(dir_fd, &st) != 0) return false;
+  id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  return true;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  std::string path = folder;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+}  // namespace kit::dup

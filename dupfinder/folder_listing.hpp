@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kit::dup {
+
+// What a finder makes of a folder entry. A link counts as what it points to; a
+// link that points nowhere is a file (that cannot be opened). FIFOs, sockets and
+// devices are no files with contents: they are `kOther` and passed over.
+enum class EntryKind : uint8_t { kFolder, kFile, kOther };
+
+struct FolderEntry {
+  std::string name;
+  EntryKind kind;
+};
+
+// Every entry of the open folder `dir_fd` except "." and "..", in the order the
+// file system lists them. Returns false when the folder cannot be listed at all.
+// `dir_fd` stays open and its own.
+bool ListFolder(int dir_fd, std::vector<FolderEntry>& entries);
+
+// Opens a folder for listing (through OpenAt); -1 with errno on failure.
+int OpenFolder(int dir_fd, const char* path);
+
+// The size of a file as an open handle reports it, or -1 when it cannot be
+// opened. Opening never blocks.
+int64_t OpenFileSize(int dir_fd, const char* name);
+
+// Folder identity for spotting a link back to a folder already on the walk's path.
+struct FolderId {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  friend bool operator==(const FolderId&, const FolderId&) = default;
+};
+bool IdOfFolder(int dir_fd, FolderId& id);
+
+// `folder` + "/" + `name`, without doubling the separator of the root.
+std::string JoinPath(const std::string& folder, const std::string& name);
+
+}  // namespace kit::dup

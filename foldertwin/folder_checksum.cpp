@@ -1,0 +1,96 @@
+#include <fcntl.h>
+#include <unistd.h>
+#include <xxhash.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "checksum/crc32.hpp"
+#include "folder_kind.hpp"
+#include "platform/io_error.hpp"
+
+namespace kit::foldertwin {
+namespace {
+
+using dup::EntryKind;
+using dup::FolderEntry;
+
+struct FolderFd {
+  int fd;
+  ~FolderFd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
+dup::RowChecksum FolderCrc(const std::string& path, dup::ContentReader& reader, dup::Progress* progress) {
+  FolderFd folder{dup::OpenFolder(AT_FDCWD, path.c_str())};
+  if (folder.fd < 0) throw IoErrorFromErrno(errno);
+  std::vector<FolderEntry> entries;
+  dup::ListFolder(folder.fd, entries);
+  std::vector<dup::RowChecksum> files;
+  for (const FolderEntry& entry : entries) {
+    if (entry.kind == EntryKind::kFile) files.push_back(reader.Read(folder.fd, entry.name.c_str(), progress));
+  }
+  // CRC texts sort as the numbers they stand for; equal ones are ordered by
+  // their digests so the folder digest does not depend on the listing order.
+  std::sort(files.begin(), files.end(), [](const dup::RowChecksum& a, const dup::RowChecksum& b) {
+    return std::tie(a.crc, a.digest) < std::tie(b.crc, b.digest);
+  });
+  uint32_t crc = 0;
+  XXH3_state_t* state = XXH3_createState();
+  XXH3_128bits_reset(state);
+  for (const dup::RowChecksum& file : files) {
+    const std::string text = CrcText(file.crc);
+    crc = UpdateCrc(crc, text.data(), 8);
+    unsigned char digest[16];
+    for (int i = 0; i < 8; ++i) {
+      digest[i] = static_cast<unsigned char>(file.digest.low >> (8 * i));
+      digest[8 + i] = static_cast<unsigned char>(file.digest.high >> (8 * i));
+    }
+    XXH3_128bits_update(state, digest, sizeof digest);
+  }
+  const XXH128_hash_t hash = XXH3_128bits_digest(state);
+  XXH3_freeState(state);
+  return {crc, {hash.low64, hash.high64}};
+}
+
+std::vector<std::string> FolderFiles(const std::string& path) {
+  FolderFd folder{dup::OpenFolder(AT_FDCWD, path.c_str())};
+  if (folder.fd < 0) throw IoErrorFromErrno(errno);
+  std::vector<FolderEntry> entries;
+  dup::ListFolder(folder.fd, entries);
+  const std::string base = dup::NormalPath(path);
+  std::vector<std::string> files;
+  for (const FolderEntry& entry : entries) {
+    if (entry.kind == EntryKind::kFile) files.push_back(dup::JoinPath(base, entry.name));
+  }
+  return files;
+}
+
+FolderKind::FolderKind() {
+  traits_.caption = kCaption;
+  traits_.checksum_skips_zero = true;
+  traits_.only_dup_drops_zero_crc = true;
+  traits_.checksum_moves_cursor = true;
+  traits_.window = {268, 231, 695, 433, {150, 250, 80, 100, 100}, "", "Check dublicate"};
+}
+
+void FolderKind::ScanPath(const std::string& path, dup::ScanCursor& cursor, dup::RowStore& rows,
+                          dup::Progress& progress) const {
+  foldertwin::ScanPath(path, cursor, rows, progress);
+}
+
+dup::RowChecksum FolderKind::Checksum(const std::string& row_path, dup::Progress& progress) const {
+  thread_local dup::ContentReader reader;
+  return FolderCrc(row_path, reader, &progress);
+}
+
+std::vector<std::string> FolderKind::DeletePaths(const std::string& row_path, dup::ScanCursor& cursor) const {
+  std::vector<std::string> files = FolderFiles(row_path);
+  cursor.MoveTo(dup::NormalPath(row_path));
+  return files;
+}
+
+}  // namespace kit::foldertwin

@@ -1,0 +1,45 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "dupfinder/content_reader.hpp"
+#include "dupfinder/finder_kind.hpp"
+#include "dupfinder/folder_listing.hpp"
+
+namespace kit::foldertwin {
+
+// The caption of the folder finder: title, hand-off key, "00000000" rule.
+inline constexpr const char* kCaption = "CRC папки";
+
+// Rows for every folder at or below `path`, in pre-order: name, parent folder,
+// summed size of the files directly in it. Nothing for a path that is not an
+// existing folder; IoError when it exists but cannot be entered. Subfolders
+// that cannot be entered, and links back to a folder already on the walk's
+// path, are passed over.
+void ScanPath(const std::string& path, dup::ScanCursor& cursor, dup::RowStore& rows, dup::Progress& progress);
+
+// The sum of OpenFileSize over the files directly in the open folder (a file
+// that cannot be opened counts -1).
+int64_t FolderSize(int dir_fd, const std::vector<dup::FolderEntry>& entries);
+
+// The folder checksum (the CRC texts of its files, sorted, fed into a zero
+// register) and the digest of its files' digests in the same order.
+dup::RowChecksum FolderCrc(const std::string& path, dup::ContentReader& reader, dup::Progress* progress = nullptr);
+
+// Full paths of the files directly in the folder.
+std::vector<std::string> FolderFiles(const std::string& path);
+
+class FolderKind : public dup::FinderKind {
+ public:
+  FolderKind();
+  const dup::KindTraits& Traits() const override { return traits_; }
+  void ScanPath(const std::string& path, dup::ScanCursor& cursor, dup::RowStore& rows,
+                dup::Progress& progress) const override;
+  dup::RowChecksum Checksum(const std::string& row_path, dup::Progress& progress) const override;
+  std::vector<std::string> DeletePaths(const std::string& row_path, dup::ScanCursor& cursor) const override;
+
+ private:
+  dup::KindTraits traits_;
+};
+
+}  // namespace kit::foldertwin

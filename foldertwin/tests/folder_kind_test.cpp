@@ -1,0 +1,263 @@
+#include "foldertwin/folder_kind.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "checksum/crc32.hpp"
+#include "dupfinder/duplicate_pass.hpp"
+#include "dupfinder/file_access.hpp"
+#include "platform/io_error.hpp"
+
+namespace kit::foldertwin {
+namespace {
+
+namespace fs = std::filesystem;
+using dup::RowStore;
+
+// A failing open for every path whose last component is `blocked`.
+std::string blocked;
+int FailingOpenAt(int dir_fd, const char* path, int flags) {
+  const std::string_view p(path);
+  if (p.ends_with(blocked) && (p.size() == blocked.size() || p[p.size() - blocked.size() - 1] == '/')) {
+    errno = EACCES;
+    return -1;
+  }
+  return ::openat(dir_fd, path, flags);
+}
+
+class FolderKindTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("folder_kind_" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+  }
+  void TearDown() override {
+    dup::SetOpenAtForTesting(nullptr);
+    fs::remove_all(root_);
+  }
+  void Write(const fs::path& relative, const std::string& bytes) {
+    fs::create_directories((root_ / relative).parent_path());
+    std::ofstream(root_ / relative, std::ios::binary) << bytes;
+  }
+  void Block(const std::string& name) {
+    blocked = name;
+    dup::SetOpenAtForTesting(FailingOpenAt);
+  }
+  RowStore Scan(const std::string& path) {
+    RowStore rows;
+    dup::Progress progress;
+    ScanPath(path, cursor_, rows, progress);
+    return rows;
+  }
+  // "name|folder|size" per row.
+  static std::vector<std::string> Cells(const RowStore& rows) {
+    std::vector<std::string> cells;
+    for (const dup::Row& row : rows.rows) {
+      cells.push_back(std::string(rows.Name(row)) + "|" + std::string(rows.Folder(row)) + "|" +
+                      dup::SizeText(row.size));
+    }
+    return cells;
+  }
+  std::string R() const { return root_.string(); }
+
+  fs::path root_;
+  dup::ScanCursor cursor_{"/"};
+};
+
+TEST_F(FolderKindTest, RowsInPreOrderWithNameFolderAndOwnFileSizes) {
+  Write("photos/a.jpg", "12345");
+  Write("photos/.hidden", "xy");
+  Write("photos/2004/b.jpg", "abc");
+  fs::create_directories(root_ / "photos/2004/empty");
+  const RowStore rows = Scan(R() + "/photos/");
+  EXPECT_EQ(Cells(rows), (std::vector<std::string>{"photos|" + R() + "|7", "2004|" + R() + "/photos|3",
+                                                   "empty|" + R() + "/photos/2004|0"}));
+  EXPECT_EQ(cursor_.Current(), R() + "/photos");
+}
+
+TEST_F(FolderKindTest, PathsThatAreNoFolderAddNothing) {
+  Write("file", "abc");
+  EXPECT_TRUE(Scan(R() + "/file").rows.empty());
+  EXPECT_TRUE(Scan(R() + "/missing").rows.empty());
+  EXPECT_EQ(cursor_.Current(), "/");
+}
+
+TEST_F(FolderKindTest, RelativePathsResolveAgainstTheLastScannedFolder) {
+  Write("a/sub/f", "1");
+  Scan(R() + "/a");
+  const RowStore rows = Scan("sub");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows.Folder(rows.rows[0]), R() + "/a");
+  EXPECT_EQ(cursor_.Current(), R() + "/a/sub");
+}
+
+TEST_F(FolderKindTest, ScanningTwiceListsEveryFolderTwice) {
+  Write("d/x/f", "1");
+  RowStore rows = Scan(R() + "/d");
+  rows.Append(Scan(R() + "/d"));
+  EXPECT_EQ(rows.size(), 4u);
+}
+
+TEST_F(FolderKindTest, UnopenableFilesCountMinusOneAndSizesDoNotWrap) {
+  Write("m/small", "abc");
+  Write("m/locked", "whatever");
+  Write("only/locked", "x");
+  std::filesystem::create_directories(root_ / "big");
+  for (const char* name : {"big/a", "big/b"}) {
+    std::ofstream(root_ / name);
+    fs::resize_file(root_ / name, uint64_t{3} << 30);  // sparse
+  }
+  Block("locked");
+  EXPECT_EQ(Cells(Scan(R() + "/m")), (std::vector<std::string>{"m|" + R() + "|2"}));
+  EXPECT_EQ(Cells(Scan(R() + "/only")), (std::vector<std::string>{"only|" + R() + "|-1"}));
+  EXPECT_EQ(Cells(Scan(R() + "/big")), (std::vector<std::string>{"big|" + R() + "|6442450944"}));
+}
+
+TEST_F(FolderKindTest, AFolderThatCannotBeEntered) {
+  Write("top/shut/inner/f", "1");
+  Write("top/open/f", "1");
+  Block("shut");
+  // Below the given folder it just has no rows...
+  EXPECT_EQ(Scan(R() + "/top").size(), 2u);
+  // ...but as the given folder it is an error.
+  try {
+    Scan(R() + "/top/shut");
+    FAIL();
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.code(), 5);
+  }
+}
+
+TEST_F(FolderKindTest, WalksEndOnLinkLoopsAndPassOverSpecialFiles) {
+  Write("w/f", "abcd");
+  Write("other/g", "1");
+  fs::create_directory_symlink(root_ / "w", root_ / "w/loop");
+  fs::create_directories(root_ / "w/sub");
+  fs::create_directory_symlink("..", root_ / "w/sub/up");
+  fs::create_directory_symlink(root_ / "other", root_ / "w/elsewhere");
+  ASSERT_EQ(::mkfifo((root_ / "w/pipe").c_str(), 0600), 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = (root_ / "w/sock").string();
+  std::strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+  const RowStore rows = Scan(R() + "/w");
+  std::vector<std::string> names;
+  for (const dup::Row& row : rows.rows) names.emplace_back(rows.Name(row));
+  std::sort(names.begin(), names.end());
+  // "loop" and "up" lead back onto the walk's own path; "elsewhere" is walked.
+  EXPECT_EQ(names, (std::vector<std::string>{"elsewhere", "sub", "w"}));
+  EXPECT_EQ(rows.rows[0].size, 4);
+  Write("ref/f", "abcd");
+  FolderKind kind;
+  dup::Progress progress;
+  EXPECT_EQ(kind.Checksum(R() + "/w", progress), kind.Checksum(R() + "/ref", progress));
+  EXPECT_EQ(FolderFiles(R() + "/w"), std::vector<std::string>{R() + "/w/f"});
+  ::close(sock);
+}
+
+TEST_F(FolderKindTest, FolderChecksumExamples) {
+  Write("one/empty", "");
+  Write("two/x", "");
+  Write("two/y", "abc");
+  fs::create_directories(root_ / "none");
+  dup::ContentReader reader;
+  EXPECT_EQ(CrcText(FolderCrc(R() + "/one", reader).crc), "A52A526A");
+  EXPECT_EQ(CrcText(FolderCrc(R() + "/two/", reader).crc), "4EF8B9C7");
+  EXPECT_EQ(FolderCrc(R() + "/none", reader).crc, 0u);
+  EXPECT_THROW(FolderCrc(R() + "/gone", reader), IoError);
+}
+
+TEST_F(FolderKindTest, FolderFilesTakesOnlyTheFilesDirectlyInIt) {
+  Write("del/a", "1");
+  Write("del/sub/b", "2");
+  Write("subsonly/s/c", "3");
+  std::vector<std::string> files = FolderFiles(R() + "/del");
+  EXPECT_EQ(files, std::vector<std::string>{R() + "/del/a"});
+  EXPECT_TRUE(FolderFiles(R() + "/subsonly").empty());
+  EXPECT_THROW(FolderFiles(R() + "/gone"), IoError);
+}
+
+// Four bytes that, appended to `prefix`, give the standard CRC-32 `target`.
+std::string ForgeCrc(const std::string& prefix, uint32_t target) {
+  auto crc_with = [&](uint32_t tail) {
+    std::string bytes = prefix;
+    for (int i = 0; i < 4; ++i) bytes += static_cast<char>(tail >> (8 * i));
+    return UpdateCrcBytewise(0xFFFFFFFFu, bytes.data(), bytes.size()) ^ 0xFFFFFFFFu;
+  };
+  // The CRC is affine in the tail's bits: solve M x = target ^ crc(0) over GF(2).
+  const uint32_t base = crc_with(0);
+  std::vector<std::pair<uint32_t, uint32_t>> rows;  // column image, tail bit
+  for (int bit = 0; bit < 32; ++bit) rows.push_back({crc_with(1u << bit) ^ base, 1u << bit});
+  uint32_t want = target ^ base, tail = 0;
+  for (int bit = 31; bit >= 0; --bit) {
+    auto pivot = std::find_if(rows.begin(), rows.end(), [&](auto& r) { return r.first >> bit & 1; });
+    if (pivot == rows.end()) continue;
+    const auto p = *pivot;
+    rows.erase(pivot);
+    for (auto& r : rows) {
+      if (r.first >> bit & 1) r = {r.first ^ p.first, r.second ^ p.second};
+    }
+    if (want >> bit & 1) {
+      want ^= p.first;
+      tail ^= p.second;
+    }
+  }
+  std::string bytes = prefix;
+  for (int i = 0; i < 4; ++i) bytes += static_cast<char>(tail >> (8 * i));
+  return bytes;
+}
+
+TEST_F(FolderKindTest, PassMarksFoldersWithTheSameFilesAndNotForgedLookAlikes) {
+  const std::string original = "the quick brown fox jumps over the lazy dog";
+  const std::string forged = ForgeCrc("THE QUICK BROWN FOX JUMPS OVER THE LAZY",
+                                      UpdateCrcBytewise(~0u, original.data(), original.size()) ^ ~0u);
+  ASSERT_EQ(forged.size(), original.size());
+  ASSERT_NE(forged, original);
+  Write("t/a/one", original);
+  Write("t/a/two", "");
+  Write("t/b/renamed", original);
+  Write("t/b/other-name", "");
+  Write("t/b/sub/extra", "different subfolders do not count");
+  Write("t/c/x", forged);
+  Write("t/c/y", "");
+  Write("t/d/one", original);
+  Write("t/d/two", "");
+  Write("t/d/three", "");  // one more empty file: same size, other checksum
+
+  FolderKind kind;
+  RowStore store;
+  dup::Progress progress;
+  kind.ScanPath(R() + "/t", cursor_, store, progress);
+  dup::SortState sort;
+  const dup::PassOutcome out = dup::DuplicatePass(store, sort, kind, progress, 2);
+  ASSERT_TRUE(out.ok());
+  store.rows = out.rows;
+  std::map<std::string, const dup::Row*> by_name;
+  for (const dup::Row& row : store.rows) by_name[std::string(store.Name(row))] = &row;
+  EXPECT_TRUE(by_name["a"]->marked);
+  EXPECT_TRUE(by_name["b"]->marked);
+  EXPECT_EQ(dup::CrcCellText(*by_name["c"]), dup::CrcCellText(*by_name["a"]));  // the CRC-32 collides...
+  EXPECT_FALSE(by_name["c"]->marked);                                           // ...the content does not
+  EXPECT_NE(dup::CrcCellText(*by_name["d"]), dup::CrcCellText(*by_name["a"]));
+  EXPECT_FALSE(by_name["d"]->marked);
+  EXPECT_FALSE(by_name["t"]->has_crc);  // size 0
+  EXPECT_EQ(out.duplicates, 2);
+  ASSERT_TRUE(out.cursor);
+  EXPECT_TRUE(out.cursor->starts_with(R() + "/t/"));  // the last folder the checksums read
+}
+
+}  // namespace
+}  // namespace kit::foldertwin
