@@ -56,7 +56,11 @@ KIT_VPCLMUL_AVX2 inline __m256i Load256(const unsigned char* p) {
 
 }  // namespace
 
-bool CpuHasPclmul() { return __builtin_cpu_supports("pclmul"); }
+// The explicit init makes the check safe from other libraries' static constructors.
+bool CpuHasPclmul() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("pclmul");
+}
 
 // The avx2 check also covers the OS saving the 256-bit registers.
 bool CpuHasVpclmulAvx2() {

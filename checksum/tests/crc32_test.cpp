@@ -16,6 +16,12 @@
 #include "platform/io_error.hpp"
 
 namespace kit {
+namespace crc_internal {
+
+// Test names and messages show the path by name.
+void PrintTo(const CrcPath& path, std::ostream* os) { *os << path.name; }
+
+}  // namespace crc_internal
 namespace {
 
 namespace fs = std::filesystem;
@@ -91,8 +97,7 @@ TEST_P(CrcPathTest, MatchesTheBytewiseReference) {
 INSTANTIATE_TEST_SUITE_P(EveryPath, CrcPathTest, testing::ValuesIn(crc_internal::AvailableCrcPaths()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Crc, UpdateUsesTheFastestPath) {
-  EXPECT_EQ(crc_internal::AvailableCrcPaths().back().update, &crc_internal::UpdateCrcSlicing16);
+TEST(Crc, UpdateMatchesTheReferenceOnALargeBuffer) {
   std::vector<unsigned char> data(100000);
   std::mt19937 rng(7);
   for (auto& b : data) b = static_cast<unsigned char>(rng());
