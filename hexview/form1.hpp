@@ -1,0 +1,79 @@
+#pragma once
+#include <QMainWindow>
+#include <QString>
+#include <functional>
+#include <string>
+
+#include "view_model.hpp"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPainter;
+class QScrollBar;
+class QStatusBar;
+
+namespace kit::hexview {
+
+class PaintBox;
+
+// The viewer's window: a view of sixteen bytes to a row, a scroll bar beside it that
+// chooses the first row, and the file's size in the status bar.
+class TForm1 : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // The dialogs the window asks; tests replace them with fakes.
+  struct Dialogs {
+    std::function<QString(QWidget* parent)> choose_file;  // empty when cancelled
+    std::function<void(QWidget* parent, const QString& text)> show_message;
+  };
+
+  explicit TForm1(QWidget* parent = nullptr);
+
+  void SetDialogs(Dialogs dialogs) { dialogs_ = std::move(dialogs); }
+
+  // The file named on the command line (raw bytes of the argument; empty for none).
+  void FormCreate(const std::string& argument);
+  // Menu "Файл", "Открыть".
+  void N2Click();
+
+  const ViewModel& model() const { return model_; }
+  QString StatusText() const;
+  int paint_count() const { return paint_count_; }
+
+  QMenuBar* MainMenu1;
+  QMenu* N1;
+  QAction* N2;
+  PaintBox* PaintBox1;
+  QScrollBar* ScrollBar1;
+  QStatusBar* StatusBar1;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+
+ private:
+  bool OpenViewFile(const std::string& path);
+  void FormPaint(QPainter& painter);
+  void FormResize();
+  void ScrollBar1Change(int position);
+  void ScrollBar1Action(int action);
+  void FormMouseWheel(QWheelEvent* event);
+  // The keys: the page keys' preview step, then the steps the scroll bar itself takes.
+  bool HandleKey(int key);
+  void MoveTopRow(uint64_t row);
+  void MoveTopRowBy(int64_t rows);
+  void SyncScrollBar();
+  void ShowSizeLine();
+
+  ViewModel model_;
+  Dialogs dialogs_;
+  QLabel* status_text_;
+  int wheel_delta_ = 0;
+  int paint_count_ = 0;
+};
+
+}  // namespace kit::hexview

@@ -1,0 +1,29 @@
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace kit::hexview {
+
+// The fixed layout of a page, in pixels of the view, by the top-left corner of each text.
+inline constexpr int kRowTop = 5;
+inline constexpr int kRowPitch = 15;
+inline constexpr int kHexLeft = 100;
+inline constexpr int kHexPitch = 25;
+inline constexpr int kCharLeft = 520;
+inline constexpr int kCharPitch = 10;
+
+struct PageCell {
+  int x;
+  int y;
+  std::string text;  // UTF-8
+};
+
+// The texts of a page that starts at `top_row`, in drawing order: for each row that
+// holds at least one byte below `file_size`, its offset label "0x…:", then for each
+// such byte its character and its two hexadecimal digits. `page` holds the bytes read
+// for the page (16 per row, zeros where the read came back short).
+std::vector<PageCell> PageCells(uint64_t file_size, uint64_t top_row, std::span<const unsigned char> page);
+
+}  // namespace kit::hexview

@@ -1,0 +1,330 @@
+#include "form1.hpp"
+
+#include <QApplication>
+#include <QImage>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QWheelEvent>
+#include <QtTest>
+#include <climits>
+#include <memory>
+
+#include "paint_box.hpp"
+#include "size_line.hpp"
+
+using kit::hexview::TForm1;
+
+namespace {
+
+const QColor kViewColour(0xD7, 0xE4, 0xF2);
+
+// A window with the desktop dialogs replaced: the open dialog answers from `choices`
+// (an empty answer is a cancel), and message boxes are collected.
+struct Harness {
+  Harness() : form(std::make_unique<TForm1>()) {
+    form->SetDialogs({
+        [this](QWidget*) { return choices.isEmpty() ? QString() : choices.takeFirst(); },
+        [this](QWidget*, const QString& text) { messages << text; },
+    });
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    if (!QTest::qWaitForWindowExposed(form.get())) qWarning("window not exposed");
+  }
+  uint64_t top() const { return form->model().top_row(); }
+
+  std::unique_ptr<TForm1> form;
+  QStringList choices;
+  QStringList messages;
+};
+
+void Wheel(QWidget* target, int delta) {
+  QWheelEvent event(QPointF(10, 10), target->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(target, &event);
+}
+
+// True when some pixel of `rect` differs from the view's colour.
+bool Inked(const QImage& image, const QRect& rect) {
+  for (int y = rect.top(); y <= rect.bottom(); ++y)
+    for (int x = rect.left(); x <= rect.right(); ++x)
+      if (image.pixelColor(x, y) != kViewColour) return true;
+  return false;
+}
+
+}  // namespace
+
+class Form1Test : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir dir_;
+
+  QString MakeFile(const QString& name, const QByteArray& bytes) {
+    const QString path = dir_.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+      qFatal("cannot write %s", qPrintable(path));
+    return path;
+  }
+  QString MakeRows(const QString& name, int rows) { return MakeFile(name, QByteArray(rows * 16, 'x')); }
+
+ private slots:
+  void startsEmpty() {
+    Harness h;
+    TForm1& form = *h.form;
+    QCOMPARE(form.windowTitle(), QString("HEX Viewer"));
+    QCOMPARE(form.PaintBox1->size(), QSize(689, 411));
+    QCOMPARE(form.ScrollBar1->width(), 17);
+    QCOMPARE(form.StatusBar1->height(), 19);
+    QCOMPARE(form.N1->title(), QString("Файл"));
+    QCOMPARE(form.N2->text(), QString("Открыть"));
+    QCOMPARE(form.StatusText(), QString());
+    QCOMPARE(form.ScrollBar1->maximum(), 500);
+    QCOMPARE(form.focusWidget(), form.ScrollBar1);
+
+    // Before a file the bar still moves within 0 to 500, over an empty view.
+    QTest::keyClick(form.ScrollBar1, Qt::Key_End);
+    QCOMPARE(form.ScrollBar1->value(), 500);
+    Wheel(form.PaintBox1, 120);
+    QCOMPARE(form.ScrollBar1->value(), 499);
+    const QImage image = form.PaintBox1->grab().toImage();
+    QVERIFY(!Inked(image, image.rect()));
+  }
+
+  void paintsOnlyTheFileBytes() {
+    Harness h;
+    TForm1& form = *h.form;
+    QByteArray bytes;
+    for (int i = 0; i < 20; ++i) bytes.append(char('A' + i));
+    const QString path = MakeFile("twenty.bin", bytes);
+    form.FormCreate(path.toStdString());
+    QCOMPARE(form.windowTitle(), QString("twenty.bin"));
+    QCOMPARE(form.StatusText(), QString("Размер файла:20 Б (0x14)"));
+
+    const QImage image = form.PaintBox1->grab().toImage();
+    QCOMPARE(image.size(), QSize(689, 411));
+    for (int row = 0; row < 27; ++row) {
+      const int y = 5 + 15 * row;
+      const int bytes_in_row = row == 0 ? 16 : row == 1 ? 4 : 0;
+      QCOMPARE(Inked(image, QRect(0, y, 95, 13)), bytes_in_row > 0);
+      for (int i = 0; i < 16; ++i) {
+        const bool drawn = i < bytes_in_row;
+        QVERIFY2(Inked(image, QRect(100 + 25 * i, y, 20, 13)) == drawn,
+                 qPrintable(QString("hex %1,%2").arg(row).arg(i)));
+        QVERIFY2(Inked(image, QRect(520 + 10 * i, y, 10, 13)) == drawn,
+                 qPrintable(QString("chr %1,%2").arg(row).arg(i)));
+      }
+      QVERIFY(!Inked(image, QRect(682, y, 7, 13)));  // nothing right of the character column
+    }
+  }
+
+  void commandLineOpenFailure() {
+    Harness h;
+    const QString missing = dir_.filePath("no-such-file.bin");
+    h.form->FormCreate(missing.toStdString());
+    QCOMPARE(h.messages, QStringList{"Неудалось открыть файл!" + missing});
+    QCOMPARE(h.form->windowTitle(), QString("HEX Viewer"));
+    QCOMPARE(h.form->StatusText(), QString());
+    QCOMPARE(h.form->ScrollBar1->maximum(), 0);
+    QVERIFY(h.form->model().loaded());
+
+    // A folder is no file to view either.
+    Harness folder;
+    folder.form->FormCreate(dir_.path().toStdString());
+    QCOMPARE(folder.messages, QStringList{"Неудалось открыть файл!" + dir_.path()});
+
+    // The menu still opens another file.
+    h.choices << MakeRows("after.bin", 3);
+    h.form->N2->trigger();
+    QCOMPARE(h.form->StatusText(), QString("Размер файла:48 Б (0x30)"));
+    QCOMPARE(h.messages.size(), 1);
+  }
+
+  void menuOpenCancelAndFailure() {
+    Harness h;
+    TForm1& form = *h.form;
+    form.FormCreate(MakeRows("first.bin", 100).toStdString());
+    QCOMPARE(form.windowTitle(), QString("first.bin"));
+    QTest::keyClick(form.ScrollBar1, Qt::Key_PageDown);
+    QCOMPARE(h.top(), 26u);
+
+    // A file from the menu is shown from its top; the caption stays.
+    h.choices << MakeRows("second.bin", 200);
+    form.N2->trigger();
+    QCOMPARE(h.top(), 0u);
+    QCOMPARE(form.ScrollBar1->value(), 0);
+    QCOMPARE(form.ScrollBar1->maximum(), 200 - 27 + 1);
+    QCOMPARE(form.windowTitle(), QString("first.bin"));
+    QCOMPARE(form.StatusText(),
+             QString::fromStdString(kit::hexview::SizeLine(3200, QLocale().decimalPoint().toStdString())));
+
+    // Cancelling keeps everything.
+    QTest::keyClick(form.ScrollBar1, Qt::Key_Down);
+    const QString status = form.StatusText();
+    form.N2->trigger();
+    QCOMPARE(h.top(), 1u);
+    QCOMPARE(form.StatusText(), status);
+    QVERIFY(form.model().file_open());
+    QVERIFY(h.messages.isEmpty());
+
+    // A failed open ends the view of the file before.
+    h.choices << dir_.filePath("missing.bin");
+    form.N2->trigger();
+    QCOMPARE(h.messages, QStringList{"Неудалось открыть файл!"});
+    QVERIFY(!form.model().file_open());
+    QCOMPARE(form.StatusText(), QString());
+    QCOMPARE(form.windowTitle(), QString("first.bin"));
+    QCOMPARE(form.ScrollBar1->maximum(), 0);
+    const QImage image = form.PaintBox1->grab().toImage();
+    QVERIFY(!Inked(image, image.rect()));
+  }
+
+  void keysWheelAndBar() {
+    Harness h;
+    TForm1& form = *h.form;
+    QScrollBar* bar = form.ScrollBar1;
+    form.FormCreate(MakeRows("hundred.bin", 100).toStdString());
+    QCOMPARE(form.model().row_count(), 27);
+    QCOMPARE(bar->maximum(), 74);
+
+    // Page keys: all but two rows of the page, then the bar's own step.
+    QTest::keyClick(bar, Qt::Key_PageDown);
+    QCOMPARE(h.top(), 26u);
+    QCOMPARE(bar->value(), 26);
+    QTest::keyClick(bar, Qt::Key_PageUp);
+    QCOMPARE(h.top(), 0u);
+
+    // At the ends nothing moves and nothing is repainted.
+    int paints = form.paint_count();
+    QTest::keyClick(bar, Qt::Key_PageUp);
+    QTest::keyClick(bar, Qt::Key_Up);
+    Wheel(form.PaintBox1, 120);
+    QCOMPARE(h.top(), 0u);
+    QCOMPARE(form.paint_count(), paints);
+
+    // One row per wheel step, part steps adding up; over the bar as over the view.
+    Wheel(form.PaintBox1, -120);
+    QCOMPARE(h.top(), 1u);
+    QVERIFY(form.paint_count() > paints);
+    Wheel(form.PaintBox1, -60);
+    QCOMPARE(h.top(), 1u);
+    Wheel(form.PaintBox1, -60);
+    QCOMPARE(h.top(), 2u);
+    Wheel(bar, -240);
+    QCOMPARE(h.top(), 4u);
+    Wheel(bar, 120);
+    QCOMPARE(h.top(), 3u);
+
+    const struct {
+      Qt::Key key;
+      uint64_t top;
+    } keys[] = {{Qt::Key_Down, 4},      {Qt::Key_Right, 5},     {Qt::Key_Up, 4},   {Qt::Key_Left, 3},
+                {Qt::Key_End, 74},      {Qt::Key_Down, 74},     {Qt::Key_Home, 0}, {Qt::Key_PageDown, 26},
+                {Qt::Key_PageDown, 52}, {Qt::Key_PageDown, 74}, {Qt::Key_A, 74}};
+    for (const auto& k : keys) {
+      QTest::keyClick(bar, k.key);
+      QCOMPARE(h.top(), k.top);
+      QCOMPARE(bar->value(), int(k.top));
+    }
+    paints = form.paint_count();
+    QTest::keyClick(bar, Qt::Key_PageDown);
+    QTest::mouseMove(form.PaintBox1, QPoint(50, 50));
+    QCOMPARE(form.paint_count(), paints);
+
+    // The bar's own steps and a dragged thumb.
+    bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    QCOMPARE(h.top(), 73u);
+    bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    QCOMPARE(h.top(), 72u);
+    bar->setSliderDown(true);
+    bar->setSliderPosition(10);
+    QCOMPARE(h.top(), 10u);
+    bar->setSliderPosition(40);
+    QCOMPARE(h.top(), 40u);
+    bar->setSliderDown(false);
+  }
+
+  void resizeKeepsThePositionInRange() {
+    Harness h;
+    TForm1& form = *h.form;
+    form.FormCreate(MakeRows("resize.bin", 100).toStdString());
+    QTest::keyClick(form.ScrollBar1, Qt::Key_End);
+    QCOMPARE(h.top(), 74u);
+
+    // Taller: 29 rows, the range and the position come down together.
+    form.resize(form.width(), form.height() + 30);
+    QTRY_COMPARE(form.PaintBox1->height(), 441);
+    QCOMPARE(form.model().row_count(), 29);
+    QCOMPARE(form.ScrollBar1->maximum(), 72);
+    QCOMPARE(h.top(), 72u);
+    QCOMPARE(form.ScrollBar1->value(), 72);
+
+    // Lower: 25 rows, the range grows and the position stays.
+    form.resize(form.width(), form.height() - 60);
+    QTRY_COMPARE(form.PaintBox1->height(), 381);
+    QCOMPARE(form.model().row_count(), 25);
+    QCOMPARE(form.ScrollBar1->maximum(), 76);
+    QCOMPARE(h.top(), 72u);
+    QTest::keyClick(form.ScrollBar1, Qt::Key_PageDown);
+    QCOMPARE(h.top(), 76u);
+  }
+
+  // 100 GiB: more rows than the bar has positions; every row is still reachable.
+  void hugeSparseFile() {
+    const QString path = dir_.filePath("huge.bin");
+    const qint64 size = qint64(100) << 30;
+    {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      QVERIFY(file.resize(size));
+      QVERIFY(file.seek(size - 3));
+      QCOMPARE(file.write("END"), qint64(3));
+    }
+    Harness h;
+    TForm1& form = *h.form;
+    QScrollBar* bar = form.ScrollBar1;
+    form.FormCreate(path.toStdString());
+    QVERIFY(form.StatusText().contains("ГБ (107374182400 Б) (0x1900000000)"));
+    const uint64_t last = uint64_t(size) / 16 - 26;
+    QCOMPARE(bar->maximum(), INT_MAX);
+
+    QTest::keyClick(bar, Qt::Key_End);
+    QCOMPARE(h.top(), last);
+    QCOMPARE(bar->value(), INT_MAX);
+    QTest::keyClick(bar, Qt::Key_Up);
+    QCOMPARE(h.top(), last - 1);
+    Wheel(form.PaintBox1, 120);
+    QCOMPARE(h.top(), last - 2);
+    QTest::keyClick(bar, Qt::Key_PageUp);
+    QCOMPARE(h.top(), last - 28);
+    QTest::keyClick(bar, Qt::Key_PageDown);
+    QCOMPARE(h.top(), last - 2);
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QCOMPARE(h.top(), last - 1);
+
+    // The thumb spreads its positions over the rows.
+    bar->setSliderDown(true);
+    bar->setSliderPosition(INT_MAX / 2);
+    QVERIFY(h.top() > last / 2 - 4 && h.top() < last / 2 + 4);
+    bar->setSliderPosition(1);
+    QVERIFY(h.top() > 0 && h.top() < 8);
+    bar->setSliderDown(false);
+    QTest::keyClick(bar, Qt::Key_Home);
+    QCOMPARE(h.top(), 0u);
+    QTest::keyClick(bar, Qt::Key_Down);
+    QCOMPARE(h.top(), 1u);
+    QCOMPARE(bar->value(), 0);
+
+    QTest::keyClick(bar, Qt::Key_End);
+    const QImage image = form.PaintBox1->grab().toImage();
+    // The file's last row second from the bottom, an empty row below it.
+    QVERIFY(Inked(image, QRect(0, 5 + 15 * 25, 95, 13)));
+    QVERIFY(Inked(image, QRect(100 + 25 * 15, 5 + 15 * 25, 20, 13)));
+    QVERIFY(!Inked(image, QRect(0, 5 + 15 * 26, 689, 13)));
+  }
+};
+
+QTEST_MAIN(Form1Test)
+#include "form1_test.moc"

@@ -1,0 +1,33 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace kit::hexview {
+
+// The viewed file: opened read-only, never written, its size taken once at the open.
+class ViewFile {
+ public:
+  ViewFile() = default;
+  ViewFile(const ViewFile&) = delete;
+  ViewFile& operator=(const ViewFile&) = delete;
+  ~ViewFile() { Close(); }
+
+  // Opens a regular file or a block device; anything else (a folder, a pipe, a missing
+  // path) fails with errno set. Closes the file open before, whatever the outcome.
+  bool Open(const std::string& path);
+  void Close();
+
+  bool is_open() const { return fd_ >= 0; }
+  uint64_t size() const { return size_; }
+
+  // One read of up to buffer.size() bytes at `offset`; the bytes read, 0 on a failure.
+  size_t ReadAt(uint64_t offset, std::span<unsigned char> buffer) const;
+
+ private:
+  int fd_ = -1;
+  uint64_t size_ = 0;
+};
+
+}  // namespace kit::hexview
