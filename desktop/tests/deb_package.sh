@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the build folder with cpack and checks what
+# it holds and what it depends on.
+set -euo pipefail
+build=$1
+fail=0
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+bad() {
+  echo "FAIL $*"
+  fail=1
+}
+
+if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1; then
+  cat "$work/cpack.log"
+  exit 1
+fi
+debs=("$work"/*.deb)
+[ ${#debs[@]} -eq 1 ] || {
+  echo "FAIL expected one package, got: ${debs[*]}"
+  exit 1
+}
+deb=${debs[0]}
+
+programs=(foldertwin bytetwin hexview fitcalc filecipher namecopy parentopen)
+expected=(./usr/bin/kit-integrate)
+for p in "${programs[@]}"; do
+  expected+=("./usr/bin/$p" "./usr/share/applications/$p.desktop" "./usr/share/icons/hicolor/scalable/apps/$p.svg")
+  if [ "$p" != fitcalc ]; then
+    expected+=("./usr/share/kio/servicemenus/$p.desktop" "./usr/share/nemo/actions/$p.nemo_action")
+  fi
+done
+
+# "mode owner size date time path" lines; only regular files matter here.
+dpkg-deb -c "$deb" | awk '$1 ~ /^-/ { print $1, $2, $6 }' >"$work/files"
+for f in "${expected[@]}"; do
+  line=$(grep -F " $f" "$work/files" | awk -v f="$f" '$3 == f' || true)
+  if [ -z "$line" ]; then
+    bad "missing $f"
+  elif [[ $f == ./usr/bin/* && $line != -rwxr-xr-x\ root/root* ]]; then
+    bad "not an executable owned by root: $line"
+  elif [[ $f != ./usr/bin/* && $line != -rw-r--r--\ root/root* ]]; then
+    bad "not a plain file owned by root: $line"
+  fi
+done
+# Nothing else: no headers, static libraries or test programs.
+awk '{ print $3 }' "$work/files" | grep -vxF -f <(printf '%s\n' "${expected[@]}") >"$work/extra" || true
+[ ! -s "$work/extra" ] || bad "unexpected files: $(tr '\n' ' ' <"$work/extra")"
+
+[ "$(dpkg-deb -f "$deb" Package)" = kit-utils ] || bad "package name $(dpkg-deb -f "$deb" Package)"
+[ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ] || bad "architecture"
+depends=$(dpkg-deb -f "$deb" Depends)
+for d in libqt6widgets6 libqt6network6 libqt6gui6 libqt6core6 libxxhash0 libxcb1 qt6-qpa-plugins xdg-utils; do
+  [[ ", $depends," == *", $d"[\ ,]* ]] || bad "Depends lacks $d: $depends"
+done
+[[ $depends != *xclip* ]] || bad "Depends names xclip: $depends"
+
+exit $fail
