@@ -1,0 +1,185 @@
+#include "platform/qt/single_instance.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QtEndian>
+
+namespace kit {
+namespace {
+
+constexpr char kAcknowledgement = 1;
+constexpr qsizetype kHeader = 8;
+constexpr uint32_t kMaxText = 1 << 20;
+
+// An exclusive flock held for the lifetime of the object.
+class NameLock {
+ public:
+  explicit NameLock(const QString& path) {
+    fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ >= 0) {
+      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+    }
+  }
+  ~NameLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+QByteArray Encode(const HandOffMessage& message) {
+  QByteArray bytes(kHeader, '\0');
+  qToLittleEndian<quint32>(message.number, bytes.data());
+  qToLittleEndian<quint32>(static_cast<quint32>(message.text.size()), bytes.data() + 4);
+  return bytes + message.text;
+}
+
+}  // namespace
+
+QString InstanceSocketPath(const QString& window_class, const QString& caption) {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (folder.isEmpty()) folder = QDir::tempPath();
+  const QString name = QString::fromLatin1(QUrl::toPercentEncoding(window_class + QLatin1Char('-') + caption));
+  return folder + QStringLiteral("/kit-") + name;
+}
+
+bool PeerIsSameUser(qintptr socket_descriptor) {
+  ucred credentials{};
+  socklen_t length = sizeof credentials;
+  if (::getsockopt(static_cast<int>(socket_descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) {
+    return false;
+  }
+  return credentials.uid == ::getuid();
+}
+
+bool SendHandOffMessages(QLocalSocket& socket, const std::vector<HandOffMessage>& messages) {
+  for (const HandOffMessage& message : messages) {
+    socket.write(Encode(message));
+    if (!socket.waitForBytesWritten(-1) && socket.bytesToWrite() > 0) return false;
+    // Like a synchronous send: wait as long as the running window takes.
+    while (socket.bytesAvailable() < 1) {
+      if (!socket.waitForReadyRead(-1)) return false;
+    }
+    char ack = 0;
+    if (socket.read(&ack, 1) != 1 || ack != kAcknowledgement) return false;
+  }
+  return true;
+}
+
+InstanceServer::InstanceServer(QObject* parent) : QObject(parent) {
+  connect(&server_, &QLocalServer::newConnection, this, [this] {
+    while (QLocalSocket* socket = server_.nextPendingConnection()) {
+      if (!PeerIsSameUser(socket->socketDescriptor())) {
+        socket->abort();
+        socket->deleteLater();
+        continue;
+      }
+      waiting_.push_back(socket);
+    }
+    if (!session_) TakeNextSession();
+  });
+}
+
+InstanceServer::~InstanceServer() {
+  session_token_.reset();
+  server_.close();
+}
+
+bool InstanceServer::HandOffOrListen(const QString& socket_path, const std::vector<HandOffMessage>& messages) {
+  QLocalSocket socket;
+  {
+    NameLock lock(socket_path + QStringLiteral(".lock"));
+    socket.connectToServer(socket_path);
+    if (!socket.waitForConnected(3000) || !PeerIsSameUser(socket.socketDescriptor())) {
+      socket.abort();
+      // Nobody answers: whatever is left there is a crashed copy's socket.
+      QLocalServer::removeServer(socket_path);
+      server_.setSocketOptions(QLocalServer::UserAccessOption);
+      if (server_.listen(socket_path)) return false;
+      qWarning("Cannot listen on %s: %s", qPrintable(socket_path), qPrintable(server_.errorString()));
+      return false;
+    }
+  }
+  SendHandOffMessages(socket, messages);
+  socket.disconnectFromServer();
+  return true;
+}
+
+void InstanceServer::TakeNextSession() {
+  while (!session_ && !waiting_.empty()) {
+    QLocalSocket* next = waiting_.front();
+    waiting_.pop_front();
+    if (next->state() != QLocalSocket::ConnectedState && next->bytesAvailable() == 0) {
+      next->deleteLater();
+      continue;
+    }
+    session_ = next;
+    buffer_.clear();
+    session_token_ = std::make_shared<int>(0);
+    connect(session_, &QLocalSocket::readyRead, this, &InstanceServer::ReadMessages);
+    connect(session_, &QLocalSocket::disconnected, this, [this] {
+      if (!handling_) EndSession();
+    });
+    ReadMessages();
+  }
+}
+
+void InstanceServer::ReadMessages() {
+  if (!session_ || handling_) return;
+  buffer_ += session_->readAll();
+  if (buffer_.size() < kHeader) {
+    if (session_->state() != QLocalSocket::ConnectedState) EndSession();
+    return;
+  }
+  const uint32_t length = qFromLittleEndian<quint32>(buffer_.constData() + 4);
+  if (length > kMaxText) {
+    session_->abort();
+    EndSession();
+    return;
+  }
+  if (buffer_.size() < kHeader + static_cast<qsizetype>(length)) return;
+  HandOffMessage message;
+  message.number = qFromLittleEndian<quint32>(buffer_.constData());
+  message.text = buffer_.mid(kHeader, length);
+  buffer_.remove(0, kHeader + length);
+  handling_ = true;
+  std::weak_ptr<int> token = session_token_;
+  auto done = [this, token] {
+    if (token.expired()) return;
+    handling_ = false;
+    if (session_->state() == QLocalSocket::ConnectedState) {
+      session_->write(&kAcknowledgement, 1);
+      session_->flush();
+      ReadMessages();
+    } else {
+      EndSession();
+    }
+  };
+  if (on_message_) {
+    on_message_(message, done);
+  } else {
+    done();
+  }
+}
+
+void InstanceServer::EndSession() {
+  if (!session_) return;
+  session_->disconnect(this);
+  session_->deleteLater();
+  session_ = nullptr;
+  session_token_.reset();
+  handling_ = false;
+  if (on_session_end_) on_session_end_();
+  TakeNextSession();
+}
+
+}  // namespace kit

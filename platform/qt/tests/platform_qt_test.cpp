@@ -1,0 +1,133 @@
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cstring>
+#include <thread>
+
+#include "platform/qt/single_instance.hpp"
+#include "platform/qt/trash_service.hpp"
+
+using kit::HandOffMessage;
+
+class PlatformQtTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(runtime_.isValid());
+    QFile::setPermissions(runtime_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data_.path()));
+  }
+
+  void socketNameKeepsKindsApart() {
+    const QString folder = kit::InstanceSocketPath("TForm1", "CRC папки");
+    QVERIFY(folder.startsWith(runtime_.path()));
+    QVERIFY(folder != kit::InstanceSocketPath("TForm1", "CRC файла"));
+  }
+
+  void handOffArrivesInOrderWithEachMessageAcknowledged() {
+    const QString path = kit::InstanceSocketPath("TForm1", "test one");
+    kit::InstanceServer running;
+    QVERIFY(!running.HandOffOrListen(path, {}));
+    QList<QString> seen;
+    bool ended = false;
+    std::function<void()> pending;
+    running.SetMessageHandler([&](const HandOffMessage& m, std::function<void()> done) {
+      seen << QString::number(m.number) + QLatin1Char(':') + QString::fromUtf8(m.text);
+      if (m.number == kit::kScanPathMessage) {
+        pending = done;  // finished later, as a long scan would
+      } else {
+        done();
+      }
+    });
+    running.SetSessionEndHandler([&] { ended = true; });
+
+    std::atomic<bool> sent{false}, handed{false};
+    std::thread second([&] {
+      kit::InstanceServer copy;
+      handed = copy.HandOffOrListen(path, {{kit::kBeginBatchMessage, {}},
+                                           {kit::kScanPathMessage, "/a path/with blanks"},
+                                           {kit::kFinishBatchMessage, {}}});
+      sent = true;
+    });
+    QTRY_VERIFY(bool(pending));
+    QCOMPARE(seen, (QList<QString>{"1035:", "1034:/a path/with blanks"}));
+    QTest::qWait(100);
+    QVERIFY(!sent);  // the sender waits for the scan
+    std::exchange(pending, nullptr)();
+    QTRY_VERIFY(sent);
+    second.join();
+    QVERIFY(handed);
+    QCOMPARE(seen.size(), 3);
+    QTRY_VERIFY(ended);
+  }
+
+  void staleSocketDoesNotBlockStartUp() {
+    const QString path = kit::InstanceSocketPath("TForm1", "stale");
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, QFile::encodeName(path).constData(), sizeof address.sun_path - 1);
+    QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);  // bound, never listened: what a crashed copy leaves
+    QVERIFY(QFile::exists(path));
+    kit::InstanceServer running;
+    QVERIFY(!running.HandOffOrListen(path, {}));
+    std::atomic<bool> handed{false};
+    std::thread second([&] { handed = kit::InstanceServer().HandOffOrListen(path, {{kit::kBeginBatchMessage, {}}}); });
+    QTRY_VERIFY(handed);
+    second.join();
+  }
+
+  void trashMovesConfirmedFilesAndReportsFailures() {
+    QTemporaryDir files;
+    const QString kept = files.filePath("kept"), moved = files.filePath("moved");
+    for (const QString& name : {kept, moved}) {
+      QFile f(name);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("x");
+    }
+    qsizetype asked = -1;
+    QString note;
+    bool answer = false;
+    QStringList failures;
+    kit::SetTrashConfirmation([&](QWidget*, qsizetype count, const QString& n) {
+      asked = count;
+      note = n;
+      return answer;
+    });
+    kit::SetTrashFailureReport([&](QWidget*, const QStringList& f) { failures = f; });
+
+    kit::TrashOutcome declined = kit::MoveToTrash(nullptr, {moved.toStdString()}, "note");
+    QVERIFY(!declined.confirmed);
+    QCOMPARE(declined.moved, std::vector<bool>{false});
+    QCOMPARE(asked, 1);
+    QCOMPARE(note, QString("note"));
+    QVERIFY(QFile::exists(moved));
+
+    answer = true;
+    const std::string missing = files.filePath("missing").toStdString();
+    kit::TrashOutcome done = kit::MoveToTrash(nullptr, {moved.toStdString(), missing});
+    QCOMPARE(done.moved, (std::vector<bool>{true, false}));
+    QVERIFY(!QFile::exists(moved));
+    QVERIFY(QFile::exists(kept));
+    QVERIFY(QFile::exists(data_.filePath("Trash/files/moved")));
+    QCOMPARE(failures.size(), 1);
+    QVERIFY(failures[0].contains("missing"));
+    kit::SetTrashConfirmation({});
+    kit::SetTrashFailureReport({});
+  }
+
+ private:
+  QTemporaryDir runtime_;
+  QTemporaryDir data_;
+};
+
+QTEST_MAIN(PlatformQtTest)
+#include "platform_qt_test.moc"

@@ -1,0 +1,81 @@
+#include "platform/qt/trash_service.hpp"
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QWidget>
+
+namespace kit {
+namespace {
+
+QString Title(QWidget* parent) { return parent ? parent->window()->windowTitle() : QApplication::applicationName(); }
+
+bool AskUser(QWidget* parent, qsizetype file_count, const QString& note) {
+  QString text = QStringLiteral("Переместить в корзину файлов: %1?").arg(file_count);
+  if (!note.isEmpty()) text += QStringLiteral("\n\n") + note;
+  return QMessageBox::question(parent, Title(parent), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+         QMessageBox::Yes;
+}
+
+void ShowFailures(QWidget* parent, const QStringList& failures) {
+  QMessageBox box(QMessageBox::Warning, Title(parent),
+                  QStringLiteral("Не удалось переместить в корзину файлов: %1.").arg(failures.size()), QMessageBox::Ok,
+                  parent);
+  box.setDetailedText(failures.join(QLatin1Char('\n')));
+  box.exec();
+}
+
+TrashConfirmation& Confirmation() {
+  static TrashConfirmation confirmation;
+  return confirmation;
+}
+
+TrashFailureReport& FailureReport() {
+  static TrashFailureReport report;
+  return report;
+}
+
+}  // namespace
+
+void SetTrashConfirmation(TrashConfirmation confirmation) { Confirmation() = std::move(confirmation); }
+void SetTrashFailureReport(TrashFailureReport report) { FailureReport() = std::move(report); }
+
+TrashOutcome MoveToTrash(QWidget* parent, const std::vector<std::string>& paths, const QString& note) {
+  TrashOutcome outcome;
+  outcome.moved.assign(paths.size(), false);
+  const qsizetype count = static_cast<qsizetype>(paths.size());
+  outcome.confirmed = Confirmation() ? Confirmation()(parent, count, note) : AskUser(parent, count, note);
+  if (!outcome.confirmed) return outcome;
+
+  QProgressDialog progress(QStringLiteral("Перемещение в корзину…"), QStringLiteral("Отмена"), 0,
+                           static_cast<int>(std::min<size_t>(paths.size(), INT32_MAX)), parent);
+  progress.setWindowTitle(Title(parent));
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(500);
+  QStringList failures;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (progress.wasCanceled()) {
+      failures << QStringLiteral("%1: отменено").arg(QFile::decodeName(paths[i].c_str()));
+      continue;
+    }
+    QFile file(QFile::decodeName(paths[i].c_str()));
+    if (file.moveToTrash()) {
+      outcome.moved[i] = true;
+    } else {
+      failures << QStringLiteral("%1: %2").arg(file.fileName(), file.errorString());
+    }
+    if (i % 16 == 0) progress.setValue(static_cast<int>(std::min<size_t>(i, INT32_MAX)));
+  }
+  progress.reset();
+  if (!failures.isEmpty()) {
+    if (FailureReport()) {
+      FailureReport()(parent, failures);
+    } else {
+      ShowFailures(parent, failures);
+    }
+  }
+  return outcome;
+}
+
+}  // namespace kit
