@@ -1,7 +1,8 @@
 // CRC-32 throughput in GB/s (10^9 bytes a second):
 //  - UpdateCrc, each of its paths and the byte-wise loop over a 1 MiB buffer, against
 //    zlib's crc32 and libdeflate_crc32 on the same buffer;
-//  - FileCrc of a cached 1 GiB file against UpdateCrc over the same bytes in memory.
+//  - FileCrc of a cached 1 GiB file against UpdateCrc over the same bytes in memory,
+//    and the bare reads FileCrc makes.
 // After the usual table, a summary gives the best and the median of the repetitions
 // and the ratios the goals are set in. Rates are over the process's CPU time (user and
 // kernel, so FileCrc's reads count): on a busy shared machine wall time mostly
@@ -96,6 +97,19 @@ void Register(const std::string& name, size_t bytes, Fn fn) {
   })->Unit(benchmark::kMicrosecond);
 }
 
+// The kernel's copy out of the page cache alone, in the blocks FileCrc reads: the
+// floor under FileCrc.
+uint32_t ReadOnly(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) Fail("open " + path);
+  static std::vector<unsigned char> block(kBufferBytes);
+  uint32_t sum = 0;
+  ssize_t got;
+  while ((got = ::read(fd, block.data(), block.size())) > 0) sum += block[0];
+  ::close(fd);
+  return sum;
+}
+
 uint32_t OurCrc(const unsigned char* p, size_t n) { return kit::UpdateCrc(0xFFFFFFFFu, p, int64_t(n)) ^ 0xFFFFFFFFu; }
 
 void RegisterAll() {
@@ -109,6 +123,7 @@ void RegisterAll() {
   Register("crc_1MiB/bytewise", kBufferBytes,
            [=] { return kit::UpdateCrcBytewise(0xFFFFFFFFu, buffer, kBufferBytes); });
   Register("crc_1GiB/FileCrc", kFileBytes, [] { return kit::FileCrc(File().path); });
+  Register("crc_1GiB/read_only_no_crc", kFileBytes, [] { return ReadOnly(File().path); });
   Register("crc_1GiB/UpdateCrc_in_memory", kFileBytes, [] { return OurCrc(File().bytes.data(), kFileBytes); });
 }
 
@@ -144,6 +159,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     PrintRatio("UpdateCrc / libdeflate, 1 MiB", "crc_1MiB/UpdateCrc", "crc_1MiB/libdeflate", 1.0);
     PrintRatio("UpdateCrc / zlib, 1 MiB", "crc_1MiB/UpdateCrc", "crc_1MiB/zlib", 0);
     PrintRatio("FileCrc / UpdateCrc in memory, 1 GiB", "crc_1GiB/FileCrc", "crc_1GiB/UpdateCrc_in_memory", 0.8);
+    PrintRatio("read alone / UpdateCrc in memory", "crc_1GiB/read_only_no_crc", "crc_1GiB/UpdateCrc_in_memory", 0);
   }
 
  private:
