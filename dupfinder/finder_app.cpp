@@ -1,0 +1,46 @@
+#include "dupfinder/finder_app.hpp"
+
+#include <sys/resource.h>
+
+#include <QApplication>
+
+#include "dupfinder/finder_window.hpp"
+#include "platform/arguments.hpp"
+#include "platform/qt/single_instance.hpp"
+
+namespace kit::dup {
+namespace {
+
+// Deep trees keep one folder open per level of the walk.
+void RaiseOpenFileLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}
+
+}  // namespace
+
+int RunFinder(int argc, char** argv, const FinderKind& kind) {
+  const std::vector<std::string> arguments = ArgumentList(argc, argv);
+  QApplication app(argc, argv);
+  const QString caption = QString::fromStdString(kind.Traits().caption);
+
+  std::vector<HandOffMessage> messages{{kBeginBatchMessage, {}}};
+  for (const std::string& path : arguments) messages.push_back({kScanPathMessage, QByteArray::fromStdString(path)});
+  messages.push_back({kFinishBatchMessage, {}});
+  InstanceServer server;
+  if (server.HandOffOrListen(InstanceSocketPath(QStringLiteral("TForm1"), caption), messages)) return 0;
+
+  RaiseOpenFileLimit();
+  TForm1 form(kind);
+  server.SetMessageHandler(
+      [&form](const HandOffMessage& message, std::function<void()> done) { form.HandOff(message, std::move(done)); });
+  server.SetSessionEndHandler([&form] { form.HandOffEnded(); });
+  form.show();
+  form.FormCreate(arguments);
+  return app.exec();
+}
+
+}  // namespace kit::dup

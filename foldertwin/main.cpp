@@ -1,0 +1,7 @@
+#include "dupfinder/finder_app.hpp"
+#include "foldertwin/folder_kind.hpp"
+
+int main(int argc, char** argv) {
+  const kit::foldertwin::FolderKind kind;
+  return kit::dup::RunFinder(argc, argv, kind);
+}
