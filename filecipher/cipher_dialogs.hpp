@@ -1,0 +1,22 @@
+#pragma once
+#include <QString>
+#include <memory>
+
+class QWidget;
+
+namespace kit {
+
+// The questions and messages the cipher window puts to the user; tests replace them.
+class CipherDialogs {
+ public:
+  virtual ~CipherDialogs() = default;
+  // The path to save to, asked starting in `folder` with `name` proposed; empty when
+  // the user cancels. Replacing an existing file is confirmed first.
+  virtual QString AskSavePath(QWidget* parent, const QString& folder, const QString& name) = 0;
+  virtual void ShowError(QWidget* parent, const QString& message) = 0;
+};
+
+// The desktop's save dialog and error box.
+std::unique_ptr<CipherDialogs> DesktopCipherDialogs();
+
+}  // namespace kit

@@ -1,0 +1,109 @@
+#include "replacing_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+#include "platform/io_error.hpp"
+#include "platform/path_parts.hpp"
+
+namespace kit {
+namespace {
+
+[[noreturn]] void ThrowErrno(int err) { throw IoErrorFromErrno(err); }
+
+// The file a write to `path` lands in: the end of a symbolic link, so that replacing
+// it keeps the link.
+std::string ResolvedTarget(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char resolved[PATH_MAX];
+  return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::string folder = DirectoryPart(path);
+  return folder.empty() ? "." : folder;
+}
+
+}  // namespace
+
+ReplacingFile::ReplacingFile(const std::string& target, uint64_t expected_size) : target_(ResolvedTarget(target)) {
+  struct stat existing;
+  const bool exists = stat(target_.c_str(), &existing) == 0;
+  if (exists) {
+    if (!S_ISREG(existing.st_mode)) ThrowErrno(EACCES);
+    // A read-only file is not replaced, as writing to it would fail.
+    if (faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) ThrowErrno(errno);
+  }
+
+  const std::string folder = FolderOf(target_);
+  std::random_device random;
+  for (int attempt = 0; fd_ < 0; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+    temp_ = folder + "/.filecipher-" + suffix;
+    fd_ = open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ < 0 && (errno != EEXIST || attempt == 100)) ThrowErrno(errno);
+  }
+
+  if (exists) {
+    // The replacement keeps the owner and the access rights of the file it replaces.
+    // Only root can hand a file to another owner; then it stays ours, without set-id bits.
+    const bool same_owner = fchown(fd_, existing.st_uid, existing.st_gid) == 0;
+    fchmod(fd_, existing.st_mode & (same_owner ? 07777 : 0777));
+  }
+  if (expected_size > 0 && fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(expected_size)) != 0 &&
+      (errno == ENOSPC || errno == EFBIG)) {
+    const int err = errno;
+    Discard();
+    ThrowErrno(err);
+  }
+}
+
+ReplacingFile::~ReplacingFile() { Discard(); }
+
+void ReplacingFile::Discard() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) unlink(temp_.c_str());
+  temp_.clear();
+}
+
+void ReplacingFile::Write(const uint8_t* data, size_t n) {
+  while (n > 0) {
+    const ssize_t done = write(fd_, data, n);
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno(errno);
+    }
+    data += done;
+    n -= static_cast<size_t>(done);
+    written_ += static_cast<uint64_t>(done);
+  }
+}
+
+void ReplacingFile::Commit() {
+  // Room reserved up front and not written (the input shrank) is given back.
+  if (ftruncate(fd_, static_cast<off_t>(written_)) != 0) ThrowErrno(errno);
+  if (fsync(fd_) != 0) ThrowErrno(errno);
+  const int fd = fd_;
+  fd_ = -1;
+  if (close(fd) != 0) ThrowErrno(errno);
+  if (rename(temp_.c_str(), target_.c_str()) != 0) ThrowErrno(errno);
+  temp_.clear();
+  // Make the new name itself durable; the data already is.
+  const int folder = open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    fsync(folder);
+    close(folder);
+  }
+}
+
+}  // namespace kit

@@ -1,0 +1,263 @@
+#include "filecipher/file_cipher.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "filecipher/rc4.hpp"
+
+namespace kit {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void WriteAll(const fs::path& path, const std::string& data) {
+  std::ofstream out(path, std::ios::binary);
+  out << data;
+}
+
+std::string RandomBytes(size_t n, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string data(n, '\0');
+  for (char& c : data) c = static_cast<char>(random());
+  return data;
+}
+
+// What the whole-file run gives: every byte through CipherByte, from one key schedule.
+std::string Enciphered(const std::string& data, std::string_view key) {
+  CipherState state;
+  CipherInit(state, key);
+  std::string out = data;
+  for (char& c : out) c = static_cast<char>(CipherByte(state, static_cast<uint8_t>(c)));
+  return out;
+}
+
+// Several blocks and a ragged end.
+constexpr size_t kSeveralBlocks = (5 << 20) / 2 + 3;
+
+class FileCipherTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/filecipher-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path Path(const char* name) const { return dir_ / name; }
+
+  // Names in the folder; a leftover temporary file shows up here.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(FileCipherTest, AgreesWithOpenssl) {
+  const std::string data = RandomBytes(kSeveralBlocks, 1);
+  WriteAll(Path("in"), data);
+  // The peer's RC4 takes exactly 16 key bytes.
+  const std::string key = RandomBytes(16, 2);
+  std::string hex;
+  for (const char c : key) {
+    char pair[3];
+    std::snprintf(pair, sizeof pair, "%02x", static_cast<uint8_t>(c));
+    hex += pair;
+  }
+  const std::string command = "openssl enc -rc4 -provider legacy -provider default -nosalt -K " + hex + " -in " +
+                              Path("in").string() + " -out " + Path("peer").string();
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+  EXPECT_EQ(CipherFile(Path("in"), Path("ours"), key), CipherOutcome::kWritten);
+  EXPECT_EQ(ReadAll(Path("ours")), ReadAll(Path("peer")));
+}
+
+TEST_F(FileCipherTest, BlockwiseRunGivesTheWholeFileResultAndRoundTrips) {
+  const std::string data = RandomBytes(kSeveralBlocks, 3);
+  WriteAll(Path("plain"), data);
+  ASSERT_EQ(CipherFile(Path("plain"), Path("secret"), "ZQX"), CipherOutcome::kWritten);
+  const std::string secret = ReadAll(Path("secret"));
+  EXPECT_EQ(secret.size(), data.size());
+  EXPECT_EQ(secret, Enciphered(data, "ZQX"));
+
+  ASSERT_EQ(CipherFile(Path("secret"), Path("again"), "ZQX"), CipherOutcome::kWritten);
+  EXPECT_EQ(ReadAll(Path("again")), data);
+}
+
+TEST_F(FileCipherTest, EveryFileStartsFromTheBeginningOfTheKeystream) {
+  WriteAll(Path("a"), "same contents");
+  WriteAll(Path("b"), "same contents");
+  CipherFile(Path("a"), Path("a.out"), "k");
+  CipherFile(Path("b"), Path("b.out"), "k");
+  EXPECT_EQ(ReadAll(Path("a.out")), ReadAll(Path("b.out")));
+  EXPECT_EQ(ReadAll(Path("a.out")), Enciphered("same contents", "k"));
+}
+
+TEST_F(FileCipherTest, ZeroByteInputGivesZeroByteOutput) {
+  WriteAll(Path("empty"), "");
+  WriteAll(Path("old"), "old contents");
+  EXPECT_EQ(CipherFile(Path("empty"), Path("new"), "k"), CipherOutcome::kWritten);
+  EXPECT_EQ(CipherFile(Path("empty"), Path("old"), "k"), CipherOutcome::kWritten);
+  EXPECT_TRUE(fs::exists(Path("new")));
+  EXPECT_EQ(fs::file_size(Path("new")), 0u);
+  EXPECT_EQ(fs::file_size(Path("old")), 0u);
+}
+
+TEST_F(FileCipherTest, InputItselfIsReplacedWhole) {
+  const std::string data = RandomBytes(kSeveralBlocks, 4);
+  WriteAll(Path("file"), data);
+  fs::permissions(Path("file"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+  ASSERT_EQ(CipherFile(Path("file"), Path("file"), "ZQX"), CipherOutcome::kWritten);
+  EXPECT_EQ(ReadAll(Path("file")), Enciphered(data, "ZQX"));
+  EXPECT_EQ(fs::status(Path("file")).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(Names(), std::vector<std::string>{"file"});
+}
+
+TEST_F(FileCipherTest, NewFileTakesTheUsualRights) {
+  WriteAll(Path("in"), "x");
+  fs::permissions(Path("in"), fs::perms::owner_read);
+  const mode_t old_mask = umask(027);
+  CipherFile(Path("in"), Path("out"), "k");
+  umask(old_mask);
+  EXPECT_EQ(fs::status(Path("out")).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(FileCipherTest, LinkToTheTargetStaysALink) {
+  WriteAll(Path("real"), "old");
+  fs::create_symlink(Path("real"), Path("link"));
+  WriteAll(Path("in"), "new contents");
+  CipherFile(Path("in"), Path("link"), "k");
+  EXPECT_TRUE(fs::is_symlink(Path("link")));
+  EXPECT_EQ(ReadAll(Path("real")), Enciphered("new contents", "k"));
+}
+
+TEST_F(FileCipherTest, FailuresNameTheFileAndTouchNothing) {
+  WriteAll(Path("in"), "contents");
+  WriteAll(Path("kept"), "kept contents");
+  fs::create_directory(Path("folder"));
+  struct Case {
+    fs::path input;
+    fs::path output;
+    CipherFailure::Side side;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {Path("missing"), Path("kept"), CipherFailure::Side::kInput, "File not found"},
+      {Path("folder"), Path("kept"), CipherFailure::Side::kInput, "File access denied"},
+      {Path("in"), Path("no-such-folder") / "out", CipherFailure::Side::kOutput, "File not found"},
+      {Path("in"), Path("folder"), CipherFailure::Side::kOutput, "File access denied"},
+  };
+  for (const Case& c : cases) {
+    try {
+      CipherFile(c.input, c.output, "k");
+      ADD_FAILURE() << c.input << " -> " << c.output << " did not fail";
+    } catch (const CipherFailure& failure) {
+      EXPECT_EQ(failure.side, c.side) << c.input;
+      EXPECT_EQ(failure.path, c.side == CipherFailure::Side::kInput ? c.input : c.output);
+      EXPECT_STREQ(failure.what(), c.reason) << c.input << " -> " << c.output;
+    }
+  }
+  EXPECT_EQ(ReadAll(Path("kept")), "kept contents");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"folder", "in", "kept"}));
+}
+
+TEST_F(FileCipherTest, ReadOnlyTargetIsNotReplaced) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  WriteAll(Path("in"), "contents");
+  WriteAll(Path("locked"), "locked contents");
+  fs::permissions(Path("locked"), fs::perms::owner_read);
+  EXPECT_THROW(CipherFile(Path("in"), Path("locked"), "k"), CipherFailure);
+  EXPECT_EQ(ReadAll(Path("locked")), "locked contents");
+}
+
+// A write that fails part-way (the file size limit makes the kernel refuse it).
+TEST_F(FileCipherTest, WriteFaultPartWayLeavesTheOriginal) {
+  const std::string data = RandomBytes(kSeveralBlocks, 5);
+  WriteAll(Path("file"), data);
+
+  const auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  rlimit old_limit;
+  getrlimit(RLIMIT_FSIZE, &old_limit);
+  rlimit limit = old_limit;
+  limit.rlim_cur = 1 << 20;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::string reason;
+  int blocks_written = 0;
+  try {
+    CipherFile(Path("file"), Path("file"), "k", [&](uint64_t, uint64_t) { return ++blocks_written > 0; });
+  } catch (const CipherFailure& failure) {
+    reason = failure.what();
+  }
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  signal(SIGXFSZ, old_handler);
+
+  EXPECT_EQ(reason, "I/O error 27");  // EFBIG
+  EXPECT_GE(blocks_written, 1);
+  EXPECT_EQ(ReadAll(Path("file")), data);
+  EXPECT_EQ(Names(), std::vector<std::string>{"file"});
+}
+
+// The process killed part-way through the write: the original stays as it was.
+TEST_F(FileCipherTest, CrashPartWayLeavesTheOriginal) {
+  const std::string data = RandomBytes(kSeveralBlocks, 6);
+  WriteAll(Path("file"), data);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_DFL);
+    rlimit limit;
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 1 << 20;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+      CipherFile(Path("file"), Path("file"), "k");
+    } catch (...) {
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+  EXPECT_EQ(ReadAll(Path("file")), data);
+}
+
+TEST_F(FileCipherTest, CancelLeavesTheTargetAsItWas) {
+  WriteAll(Path("in"), RandomBytes(kSeveralBlocks, 7));
+  WriteAll(Path("out"), "previous");
+  uint64_t last_total = 0;
+  const auto cancel_after_first_block = [&](uint64_t, uint64_t total) {
+    last_total = total;
+    return false;
+  };
+  EXPECT_EQ(CipherFile(Path("in"), Path("out"), "k", cancel_after_first_block), CipherOutcome::kCancelled);
+  EXPECT_EQ(last_total, kSeveralBlocks);
+  EXPECT_EQ(ReadAll(Path("out")), "previous");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"in", "out"}));
+}
+
+}  // namespace
+}  // namespace kit
