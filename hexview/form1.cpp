@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -56,7 +55,7 @@ QFont ViewFont() {
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent), dialogs_(DesktopDialogs()) {
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent), dialogs_(DesktopDialogs()), view_font_(ViewFont()) {
   setObjectName("Form1");
   setWindowTitle(kCaption);
   QFont font = QApplication::font();
@@ -158,16 +157,27 @@ void TForm1::FormPaint(QPainter& painter) {
   const std::vector<unsigned char> page = model_.ReadPage();
   if (page.empty()) return;
 
-  painter.setFont(ViewFont());
+  painter.setFont(view_font_);
   painter.setPen(kTextColour);
-  const QFontMetrics metrics = painter.fontMetrics();
   // Each text fills its own cell with the view's colour, so a wide glyph is cut where
   // the next cell begins.
   for (const PageCell& cell : PageCells(model_.file_size(), model_.top_row(), page)) {
-    const QString text = QString::fromUtf8(cell.text);
-    painter.fillRect(cell.x, cell.y, metrics.horizontalAdvance(text), metrics.height(), kViewColour);
-    painter.drawText(cell.x, cell.y + metrics.ascent(), text);
+    const QStaticText& text = CellText(cell);
+    const QSizeF size = text.size();
+    painter.fillRect(QRectF(QPointF(cell.x, cell.y), size), kViewColour);
+    painter.drawStaticText(cell.x, cell.y, text);
   }
+}
+
+const QStaticText& TForm1::CellText(const PageCell& cell) {
+  QStaticText* text = &label_text_;
+  if (cell.kind != PageCell::kLabel) text = &byte_texts_[cell.byte + (cell.kind == PageCell::kHex ? 256 : 0)];
+  if (cell.kind == PageCell::kLabel || text->text().isEmpty()) {
+    text->setText(QString::fromStdString(cell.text));
+    text->setTextFormat(Qt::PlainText);
+    text->prepare(QTransform(), view_font_);
+  }
+  return *text;
 }
 
 void TForm1::FormResize() {

@@ -1,6 +1,9 @@
 #pragma once
+#include <QFont>
 #include <QMainWindow>
+#include <QStaticText>
 #include <QString>
+#include <array>
 #include <functional>
 #include <string>
 
@@ -17,6 +20,7 @@ class QStatusBar;
 namespace kit::hexview {
 
 class PaintBox;
+struct PageCell;
 
 // The viewer's window: a view of sixteen bytes to a row, a scroll bar beside it that
 // chooses the first row, and the file's size in the status bar.
@@ -58,6 +62,7 @@ class TForm1 : public QMainWindow {
  private:
   bool OpenViewFile(const std::string& path);
   void FormPaint(QPainter& painter);
+  const QStaticText& CellText(const PageCell& cell);
   void FormResize();
   void ScrollBar1Change(int position);
   void ScrollBar1Action(int action);
@@ -74,6 +79,10 @@ class TForm1 : public QMainWindow {
   QLabel* status_text_;
   int wheel_delta_ = 0;
   int paint_count_ = 0;
+  QFont view_font_;
+  // Laid-out texts of the 256 characters and the 256 hexadecimal values, made once.
+  std::array<QStaticText, 512> byte_texts_;
+  QStaticText label_text_;
 };
 
 }  // namespace kit::hexview

@@ -16,10 +16,11 @@ std::vector<PageCell> PageCells(uint64_t file_size, uint64_t top_row, std::span<
   for (size_t p = 0; p < page.size() && p < shown; ++p) {
     const int column = static_cast<int>(p % kBytesPerRow);
     const int y = kRowTop + kRowPitch * static_cast<int>(p / kBytesPerRow);
-    if (column == 0) cells.push_back({0, y, "0x" + IntToBaseStr(first + p, 16) + ":"});
+    if (column == 0) cells.push_back({0, y, PageCell::kLabel, 0, "0x" + IntToBaseStr(first + p, 16) + ":"});
     const unsigned char byte = page[p];
-    cells.push_back({kCharLeft + kCharPitch * column, y, Utf8Of(PrintableChar(byte))});
-    cells.push_back({kHexLeft + kHexPitch * column, y, std::string{kHex[byte >> 4], kHex[byte & 15]}});
+    cells.push_back({kCharLeft + kCharPitch * column, y, PageCell::kChar, byte, Utf8Of(PrintableChar(byte))});
+    cells.push_back(
+        {kHexLeft + kHexPitch * column, y, PageCell::kHex, byte, std::string{kHex[byte >> 4], kHex[byte & 15]}});
   }
   return cells;
 }

@@ -15,9 +15,12 @@ inline constexpr int kCharLeft = 520;
 inline constexpr int kCharPitch = 10;
 
 struct PageCell {
+  enum Kind { kLabel, kChar, kHex };
   int x;
   int y;
-  std::string text;  // UTF-8
+  Kind kind;
+  unsigned char byte;  // the byte a character or hexadecimal cell shows
+  std::string text;    // UTF-8
 };
 
 // The texts of a page that starts at `top_row`, in drawing order: for each row that
