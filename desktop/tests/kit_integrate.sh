@@ -26,7 +26,9 @@ cp "$script" "$bin/kit-integrate"
 for program in foldertwin bytetwin hexview fitcalc filecipher namecopy parentopen; do
   cat >"$bin/$program" <<EOF
 #!/bin/sh
-for a do printf '%s|' "\$a"; done >"\$(mktemp '$work/runs/$program.XXXXXX')"
+t=\$(mktemp '$work/tmp.XXXXXX')
+for a do printf '%s|' "\$a"; done >"\$t"
+mv "\$t" "$work/runs/$program.\${t##*.}"
 EOF
   chmod +x "$bin/$program"
 done
@@ -125,7 +127,14 @@ nautilus_run() {
   shift 3
   rm -f "$work/runs/"*
   (cd "$dir" && NAUTILUS_SCRIPT_SELECTED_FILE_PATHS=$list "$script" "$@")
-  sleep 0.2 # the viewer's windows start in the background
+}
+
+# wait_runs PROGRAM COUNT: waits for runs started in the background.
+wait_runs() {
+  for _ in $(seq 50); do
+    [ "$(find "$work/runs" -name "$1.*" | wc -l)" -ge "$2" ] && return
+    sleep 0.1
+  done
 }
 
 # Arguments relative to the folder on view: taken whole, made absolute.
@@ -147,6 +156,7 @@ expect "script without a selection runs the program without paths" test "$(runs 
 nautilus_run "$hexview_script" "$sel" "$quoted
 $cyrillic
 " "it's \"a b\"" "Папка с файлами"
+wait_runs hexview 2
 expect "the viewer's script opens each file in a window of its own (got $(runs hexview))" \
   test "$(runs hexview)" = "$(printf '%s|#\n%s|#\n' "$quoted" "$cyrillic" | sort | tr -d '\n')"
 
