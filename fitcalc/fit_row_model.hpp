@@ -1,0 +1,32 @@
+#pragma once
+#include <QAbstractTableModel>
+#include <cstdint>
+#include <vector>
+
+#include "fitcalc/fit_rows.hpp"
+#include "fitcalc/sort_state.hpp"
+
+// The result list's model over the compact row store: column 0 the remainder, column 1 the sizes
+// text, both made when a cell is shown. Rows appended to the store appear when ShowNewRows is called.
+class FitRowModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  using QAbstractTableModel::QAbstractTableModel;
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+  // Removes all rows; new rows will be of items with these sizes.
+  void Clear(std::vector<int32_t> sizes = {});
+  fitcalc::FitRows& rows() { return rows_; }
+  void ShowNewRows();
+  // A header click on `column` under the list's sort state.
+  void ColumnClick(fitcalc::SortState& state, int column);
+
+ private:
+  fitcalc::FitRows rows_;
+  int shown_ = 0;
+};

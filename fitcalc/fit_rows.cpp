@@ -1,0 +1,211 @@
+#include "fit_rows.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+
+namespace fitcalc {
+namespace {
+
+// Walks the items of a stored bit set from the highest item number down.
+class ItemCursor {
+ public:
+  ItemCursor(const uint64_t* bits, size_t words) : bits_(bits), word_(words) {}
+
+  // The next item number, or 0 after the last.
+  int Next() {
+    while (rest_ == 0) {
+      if (word_ == 0) return 0;
+      rest_ = bits_[--word_];
+    }
+    const int bit = 63 - std::countl_zero(rest_);
+    rest_ &= ~(uint64_t{1} << bit);
+    return static_cast<int>(word_ * 64) + bit + 1;
+  }
+
+ private:
+  const uint64_t* bits_;
+  size_t word_;
+  uint64_t rest_ = 0;
+};
+
+// Ranks of 7 bits, so that nine of them fill a sort key; kMaxItems distinct texts need fewer.
+constexpr int kRankBits = 7;
+constexpr int kKeyRanks = 63 / kRankBits;
+static_assert(kMaxItems < (1 << kRankBits));
+
+struct Keyed {
+  uint64_t key;
+  uint32_t index;
+};
+
+// Stable sort of `count` rows by key: a byte-wise radix sort from the lowest byte, which skips the
+// bytes all keys share (remainders mostly differ in one or two), or a merge sort for few rows.
+void SortByKey(Keyed* rows, size_t count, bool descending, std::vector<Keyed>& buffer) {
+  if (count < 512) {
+    if (descending) {
+      std::stable_sort(rows, rows + count, [](const Keyed& a, const Keyed& b) { return a.key > b.key; });
+    } else {
+      std::stable_sort(rows, rows + count, [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+    }
+    return;
+  }
+  const uint64_t flip = descending ? ~uint64_t{0} : 0;
+  std::array<std::array<size_t, 256>, 8> counts{};
+  for (size_t i = 0; i < count; ++i) {
+    const uint64_t key = rows[i].key ^ flip;
+    for (int byte = 0; byte < 8; ++byte) ++counts[byte][(key >> (8 * byte)) & 0xFF];
+  }
+  if (buffer.size() < count) buffer.resize(count);
+  Keyed* from = rows;
+  Keyed* to = buffer.data();
+  for (int byte = 0; byte < 8; ++byte) {
+    const int shift = 8 * byte;
+    if (counts[byte][((rows[0].key ^ flip) >> shift) & 0xFF] == count) continue;
+    std::array<size_t, 256> next;
+    size_t start = 0;
+    for (int digit = 0; digit < 256; ++digit) {
+      next[digit] = start;
+      start += counts[byte][digit];
+    }
+    for (size_t i = 0; i < count; ++i) to[next[((from[i].key ^ flip) >> shift) & 0xFF]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != rows) std::copy(from, from + count, rows);
+}
+
+}  // namespace
+
+FitRows::FitRows(std::vector<int32_t> sizes, size_t max_rows)
+    : sizes_(std::move(sizes)),
+      words_(std::max<size_t>(1, (sizes_.size() + 63) / 64)),
+      stride_(1 + words_),
+      max_rows_(std::min<size_t>(max_rows, UINT32_MAX)) {
+  for (int32_t size : sizes_) size_texts_.push_back(std::to_string(size) + ' ');
+
+  // Every item text ends with its only blank, so no item text is a prefix of another: sizes texts
+  // compare as the sequences of their item texts, and those compare by rank.
+  std::vector<std::string> distinct = size_texts_;
+  std::sort(distinct.begin(), distinct.end());
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  for (const auto& text : size_texts_) {
+    text_ranks_.push_back(
+        static_cast<uint8_t>(1 + (std::lower_bound(distinct.begin(), distinct.end(), text) - distinct.begin())));
+  }
+}
+
+bool FitRows::Append(int64_t remainder, const ItemSet& items) {
+  if (full()) return false;
+  if (count_ % kChunkRows == 0) chunks_.emplace_back().reserve(kChunkRows * stride_);
+  auto& chunk = chunks_.back();
+  chunk.push_back(static_cast<uint64_t>(remainder));
+  chunk.insert(chunk.end(), items.begin(), items.begin() + words_);
+  if (!order_.empty()) order_.push_back(static_cast<uint32_t>(count_));
+  ++count_;
+  return true;
+}
+
+const uint64_t* FitRows::Found(uint32_t index) const {
+  return chunks_[index / kChunkRows].data() + (index % kChunkRows) * stride_;
+}
+
+int64_t FitRows::Remainder(size_t row) const { return static_cast<int64_t>(Found(Index(row))[0]); }
+
+std::string FitRows::SizesText(size_t row) const {
+  std::string text;
+  ItemCursor items(Found(Index(row)) + 1, words_);
+  while (int item = items.Next()) text += size_texts_[item - 1];
+  return text;
+}
+
+std::vector<int> FitRows::Items(size_t row) const {
+  std::vector<int> result;
+  ItemCursor items(Found(Index(row)) + 1, words_);
+  while (int item = items.Next()) result.push_back(item);
+  return result;
+}
+
+int FitRows::CompareSizes(const uint64_t* a, const uint64_t* b) const {
+  ItemCursor items_a(a + 1, words_), items_b(b + 1, words_);
+  for (;;) {
+    const int item_a = items_a.Next(), item_b = items_b.Next();
+    const int rank_a = item_a ? text_ranks_[item_a - 1] : 0;
+    const int rank_b = item_b ? text_ranks_[item_b - 1] : 0;
+    if (rank_a != rank_b) return rank_a < rank_b ? -1 : 1;
+    if (rank_a == 0) return 0;
+  }
+}
+
+int FitRows::CompareFound(uint32_t a, uint32_t b, int column) const {
+  if (column == 0) {
+    const int64_t value_a = static_cast<int64_t>(Found(a)[0]), value_b = static_cast<int64_t>(Found(b)[0]);
+    return value_a < value_b ? -1 : value_a > value_b ? 1 : 0;
+  }
+  return CompareSizes(Found(a), Found(b));
+}
+
+int FitRows::Compare(size_t a, size_t b, int column, bool descending) const {
+  return descending ? CompareFound(Index(b), Index(a), column) : CompareFound(Index(a), Index(b), column);
+}
+
+// The ranks of kKeyRanks items from item position `skip` on, the first in the top bits, 0 after the
+// last item.
+uint64_t FitRows::SizesKey(const uint64_t* row, int skip) const {
+  ItemCursor items(row + 1, words_);
+  int item = items.Next();
+  for (int i = 0; i < skip && item; ++i) item = items.Next();
+  uint64_t key = 0;
+  for (int i = 0; i < kKeyRanks; ++i) {
+    key = key << kRankBits | (item ? text_ranks_[item - 1] : 0);
+    if (item) item = items.Next();
+  }
+  return key;
+}
+
+void FitRows::Sort(int column, bool descending) {
+  // Sorting (key, index) pairs keeps the comparisons in cache. Sizes texts are sorted by the ranks
+  // of their first kKeyRanks items, then each run of equal keys whose rows go on by the next ones.
+  std::vector<Keyed> keyed(count_);
+  for (size_t row = 0; row < count_; ++row) {
+    const uint32_t index = Index(row);
+    const uint64_t* found = Found(index);
+    // Remainders get their sign bit flipped so that they order as unsigned keys.
+    keyed[row] = {column == 0 ? found[0] ^ (uint64_t{1} << 63) : SizesKey(found, 0), index};
+  }
+  std::vector<Keyed> buffer;
+  auto sort_run = [&](size_t begin, size_t end) { SortByKey(keyed.data() + begin, end - begin, descending, buffer); };
+  sort_run(0, count_);
+
+  struct Run {
+    size_t begin, end;
+    int skip;  // items before those the run is sorted by
+  };
+  std::vector<Run> runs;
+  if (column != 0) runs.push_back({0, count_, 0});
+  while (!runs.empty()) {
+    const Run run = runs.back();
+    runs.pop_back();
+    for (size_t i = run.begin; i < run.end;) {
+      size_t j = i + 1;
+      while (j < run.end && keyed[j].key == keyed[i].key) ++j;
+      // A key whose last rank is 0 holds the whole text; equal ones are equal texts.
+      if (j - i > 1 && (keyed[i].key & ((1u << kRankBits) - 1)) != 0) {
+        const int skip = run.skip + kKeyRanks;
+        for (size_t k = i; k < j; ++k) keyed[k].key = SizesKey(Found(keyed[k].index), skip);
+        sort_run(i, j);
+        runs.push_back({i, j, skip});
+      }
+      i = j;
+    }
+  }
+  order_.resize(count_);
+  for (size_t row = 0; row < count_; ++row) order_[row] = keyed[row].index;
+}
+
+size_t FitRows::MemoryBytes() const {
+  size_t bytes = order_.capacity() * sizeof(uint32_t) + chunks_.capacity() * sizeof(chunks_[0]);
+  for (const auto& chunk : chunks_) bytes += chunk.capacity() * sizeof(uint64_t);
+  return bytes;
+}
+
+}  // namespace fitcalc

@@ -1,0 +1,185 @@
+#include "form1.hpp"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <chrono>
+#include <new>
+
+#include "fit_row_model.hpp"
+#include "fitcalc/fit_items.hpp"
+#include "platform/error_text.hpp"
+#include "platform/str_to_int.hpp"
+
+namespace {
+
+constexpr auto kSliceTime = std::chrono::milliseconds(30);
+constexpr qint64 kProgressDelayMs = 500;
+constexpr uint64_t kStepsPerCheck = 4096;
+
+template <typename T>
+T* Named(T* widget, const char* name) {
+  widget->setObjectName(QString::fromLatin1(name));
+  return widget;
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent),
+      Panel1(Named(new QWidget(this), "Panel1")),
+      Edit1(Named(new QLineEdit(QStringLiteral("4500"), Panel1), "Edit1")),
+      Memo1(Named(new QPlainTextEdit(Panel1), "Memo1")),
+      Button1(Named(new QPushButton(QStringLiteral("Посчитать"), Panel1), "Button1")),
+      ListView1(Named(new QTableView(this), "ListView1")),
+      model_(new FitRowModel(this)),
+      slice_timer_(new QTimer(this)) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("Form1"));
+  resize(469, 366);
+
+  Memo1->setPlainText(QStringLiteral("100 диск1\n500 диск2\n4100 диск3\n0"));
+  Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Memo1->setMinimumSize(152, 100);
+
+  Panel1->setFixedWidth(153);
+  auto* panel_layout = new QVBoxLayout(Panel1);
+  panel_layout->setContentsMargins(0, 0, 0, 0);
+  panel_layout->addWidget(Edit1);
+  panel_layout->addWidget(Memo1, 1);
+  panel_layout->addWidget(Button1);
+
+  // A table without grid and row headers, with rows of one fixed height: it keeps nothing per row
+  // beyond the row header's size entry, so millions of rows stay cheap.
+  ListView1->setModel(model_);
+  ListView1->setShowGrid(false);
+  ListView1->setWordWrap(false);
+  ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+  ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+  ListView1->verticalHeader()->hide();
+  ListView1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  ListView1->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+  ListView1->horizontalHeader()->setSectionsClickable(true);
+  ListView1->horizontalHeader()->setHighlightSections(false);
+  ListView1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  ListView1->horizontalHeader()->resizeSection(0, 100);
+  ListView1->horizontalHeader()->resizeSection(1, 200);
+  ListView1->horizontalHeader()->setStretchLastSection(true);
+
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(Panel1);
+  layout->addWidget(ListView1, 1);
+
+  ShowError = [this](const QString& message) { QMessageBox::critical(this, windowTitle(), message); };
+
+  slice_timer_->setSingleShot(true);
+  connect(slice_timer_, &QTimer::timeout, this, &TForm1::SearchSlice);
+  connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+  connect(ListView1->horizontalHeader(), &QHeaderView::sectionClicked, this, &TForm1::ListView1ColumnClick);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::Fail(const std::string& message) { ShowError(QString::fromStdString(kit::ErrorBoxText(message))); }
+
+void TForm1::Button1Click() {
+  if (Searching()) return;
+  model_->Clear();
+  ListView1->horizontalHeader()->setSortIndicatorShown(false);
+  try {
+    const int32_t capacity = kit::StrToInt(Edit1->text().toStdString());
+    std::vector<int32_t> sizes = fitcalc::ReadItems(Memo1->toPlainText().toStdString());
+    if (sizes.empty()) return;
+    model_->Clear(sizes);
+    search_ = std::make_unique<fitcalc::FitSearch>(std::move(sizes), capacity);
+  } catch (const std::exception& e) {
+    Fail(e.what());
+    return;
+  }
+  Button1->setEnabled(false);
+  ListView1->horizontalHeader()->setSectionsClickable(false);
+  setCursor(Qt::BusyCursor);
+  search_clock_.start();
+  SearchSlice();
+}
+
+void TForm1::SearchSlice() {
+  const auto slice_end = std::chrono::steady_clock::now() + kSliceTime;
+  bool over = false;
+  try {
+    do {
+      over = search_->Run(model_->rows(), kStepsPerCheck);
+    } while (!over && std::chrono::steady_clock::now() < slice_end);
+  } catch (const std::bad_alloc&) {
+    model_->ShowNewRows();
+    EndSearch();
+    Fail("Out of memory");
+    return;
+  }
+  model_->ShowNewRows();
+  if (over) {
+    const bool stopped_full = search_->stopped_full();
+    EndSearch();
+    if (stopped_full) {
+      Fail("Найдено " + std::to_string(model_->rows().size()) + " строк, больше список не вмещает: поиск остановлен");
+    }
+    return;
+  }
+  if (!progress_ && search_clock_.elapsed() >= kProgressDelayMs) ShowProgress();
+  if (progress_) {
+    progress_->setLabelText(QStringLiteral("Поиск сочетаний…\nНайдено строк: %1")
+                                .arg(QLocale().toString(static_cast<qulonglong>(model_->rows().size()))));
+  }
+  slice_timer_->start(0);
+}
+
+void TForm1::ShowProgress() {
+  progress_ = new QProgressDialog(this);
+  progress_->setObjectName(QStringLiteral("SearchProgress"));
+  progress_->setWindowTitle(windowTitle());
+  progress_->setCancelButtonText(QStringLiteral("Отмена"));
+  progress_->setRange(0, 0);
+  progress_->setMinimumDuration(0);
+  progress_->setWindowModality(Qt::WindowModal);
+  progress_->setAutoReset(false);
+  progress_->setAutoClose(false);
+  connect(progress_, &QProgressDialog::canceled, this, &TForm1::CancelSearch);
+  progress_->show();
+}
+
+void TForm1::CancelSearch() {
+  if (Searching()) EndSearch();
+}
+
+void TForm1::EndSearch() {
+  search_.reset();
+  slice_timer_->stop();
+  if (progress_) {
+    progress_->hide();
+    progress_->deleteLater();
+    progress_ = nullptr;
+  }
+  Button1->setEnabled(true);
+  ListView1->horizontalHeader()->setSectionsClickable(true);
+  unsetCursor();
+}
+
+void TForm1::ListView1ColumnClick(int column) {
+  if (Searching()) return;
+  model_->ColumnClick(sort_, column);
+  // The flag has flipped already: it now tells the direction of the next click.
+  ListView1->horizontalHeader()->setSortIndicator(column,
+                                                  sort_.SortDescending ? Qt::AscendingOrder : Qt::DescendingOrder);
+  ListView1->horizontalHeader()->setSortIndicatorShown(true);
+}
