@@ -1,0 +1,356 @@
+#include <fcntl.h>
+
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "dupfinder/file_access.hpp"
+#include "dupfinder/finder_window.hpp"
+#include "dupfinder/row_model.hpp"
+#include "foldertwin/folder_kind.hpp"
+#include "platform/qt/single_instance.hpp"
+#include "platform/qt/trash_service.hpp"
+
+using kit::dup::TForm1;
+
+namespace {
+
+// Open failures and Cancel presses injected by name.
+QByteArray g_blocked;
+QByteArray g_cancel_at;
+kit::dup::Progress* g_progress = nullptr;
+
+int InjectedOpenAt(int dir_fd, const char* path, int flags) {
+  const QByteArray name = QByteArray(path).split('/').last();
+  if (!g_cancel_at.isEmpty() && name == g_cancel_at && g_progress) g_progress->Cancel();
+  if (!g_blocked.isEmpty() && name == g_blocked) {
+    errno = EACCES;
+    return -1;
+  }
+  return ::openat(dir_fd, path, flags);
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data_.path()));
+    kit::dup::SetOpenAtForTesting(InjectedOpenAt);
+  }
+
+  void init() {
+    tree_ = std::make_unique<QTemporaryDir>();
+    // twin1 and twin2 hold the same files under other names; odd has the same
+    // size and other bytes; nested/deep has files only in its subfolder.
+    Write("twin1/a.txt", "hello");
+    Write("twin1/b.txt", "");
+    Write("twin2/renamed", "hello");
+    Write("twin2/other", "");
+    Write("twin2/sub/extra", "x");
+    Write("odd/c.txt", "HELLO");
+    Write("blank one/e1", "");
+    Write("blank two/e2", "");
+    form_ = std::make_unique<TForm1>(kind_);
+    errors_.clear();
+    form_->ShowError = [this](const QString& message) { errors_ << message; };
+    g_blocked.clear();
+    g_cancel_at.clear();
+    g_progress = &form_->BatchProgress();
+  }
+
+  void cleanup() {
+    form_.reset();
+    kit::SetTrashConfirmation({});
+    kit::SetTrashFailureReport({});
+  }
+
+  void emptyStartShowsTheWindowAsDescribed() {
+    form_->FormCreate({});
+    QCOMPARE(form_->windowTitle(), QString("CRC папки"));
+    QCOMPARE(form_->size(), QSize(695, 433));
+    QCOMPARE(Panel(1), QString("Всего в списке: 0"));
+    QCOMPARE(Panel(2), QString("Дубликатов: 0"));
+    QVERIFY(QRegularExpression("^Заняло времени: \\d+ ms$").match(Panel(0)).hasMatch());
+    QCOMPARE(form_->findChild<QTableView*>("ListView1"), form_->ListView1);
+    QVERIFY(form_->ListView1->showGrid());
+    QCOMPARE(form_->ListView1->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QCOMPARE(form_->ListView1->palette().color(QPalette::Base), QColor("#FFFBF0"));
+
+    QStringList headers, widths;
+    for (int c = 0; c < 5; ++c) {
+      headers << form_->ListView1->model()->headerData(c, Qt::Horizontal).toString();
+      widths << QString::number(form_->ListView1->columnWidth(c));
+    }
+    QCOMPARE(headers, (QStringList{"Имя", "Папка", "CRC32", "Размер (байт)", "Have duplicates"}));
+    QCOMPARE(widths, (QStringList{"150", "250", "80", "100", "100"}));
+
+    QCOMPARE(Captions(form_->menuBar()->actions()), (QStringList{"Clear", "Delete", "Оставить только дубликаты"}));
+    QCOMPARE(Captions(form_->PopupMenu1->actions()),
+             (QStringList{"Check dublicate", "Invert", "-", "Check all", "Uncheck all", "-", "Check selected",
+                          "Uncheck selected"}));
+    QCOMPARE(form_->PopupMenu1->actions()[0]->objectName(), QString("Checkdublicate1"));
+    QCOMPARE(form_->PopupMenu1->actions()[2]->objectName(), QString("N2"));
+    QVERIFY(form_->Panel1->text().isEmpty());
+  }
+
+  void batchMarksTwinFoldersAndSortsByColumnClicks() {
+    form_->FormCreate({Arg("")});
+    QCOMPARE(Panel(1), QString("Всего в списке: 7"));
+    QCOMPARE(Panel(2), QString("Дубликатов: 2"));  // the blank folders have size 0: never compared
+    QCOMPARE(Cell("twin1", 4), QString("True"));
+    QCOMPARE(Cell("twin2", 4), QString("True"));
+    QCOMPARE(Cell("odd", 4), QString());
+    QCOMPARE(Cell("odd", 3), QString("5"));
+    QVERIFY(!Cell("odd", 2).isEmpty());
+    QCOMPARE(Cell("sub", 2), QString());  // a size no other folder has
+    QCOMPARE(Cell("twin1", 1), tree_->path());
+
+    ClickHeader(0);  // first click after a pass: descending
+    QCOMPARE(Column(0).first(), QString("twin2"));
+    ClickHeader(0);
+    QCOMPARE(Column(0).first(), QString("blank one"));
+    ClickHeader(3);  // the direction alternates whichever column is clicked
+    QCOMPARE(Column(3).first(), QString("5"));
+    QCOMPARE(Column(3).last(), QString("0"));
+  }
+
+  void checkCommandsAndKeepOnlyDuplicates() {
+    form_->FormCreate({Arg("")});
+    Trigger("Checkdublicate1");
+    QCOMPARE(Checked().size(), 1);  // one of the pair
+    Trigger("Invert1");
+    QCOMPARE(Checked().size(), 6);
+    Trigger("Uncheckall1");
+    QCOMPARE(Checked().size(), 0);
+    Trigger("Checkall1");
+    QCOMPARE(Checked().size(), 7);
+    Trigger("Uncheckall1");
+
+    auto* selection = form_->ListView1->selectionModel();
+    selection->select(form_->ListView1->model()->index(Row("odd"), 0),
+                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selection->select(form_->ListView1->model()->index(Row("sub"), 0),
+                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    Trigger("Checkselected1");
+    QCOMPARE(Checked(), (QStringList{"odd", "sub"}));
+    ClickHeader(1);  // the selection follows its rows through a sort
+    Trigger("Uncheckselected1");
+    QCOMPARE(Checked().size(), 0);
+
+    const QString elapsed = Panel(0);
+    Trigger("OnlyDup");
+    QStringList kept = Column(0);
+    kept.sort();
+    QCOMPARE(kept, (QStringList{"twin1", "twin2"}));
+    QCOMPARE(Panel(1), QString("Всего в списке: 2"));
+    QCOMPARE(Panel(0), elapsed);
+    Trigger("Clear1");
+    QCOMPARE(form_->ListView1->model()->rowCount(), 0);
+    QCOMPARE(Panel(1), QString("Всего в списке: 0"));
+    QCOMPARE(Panel(2), QString("Дубликатов: 0"));
+    QCOMPARE(Panel(0), elapsed);
+  }
+
+  void deleteSendsTheFilesOfCheckedFoldersToTheTrash() {
+    form_->FormCreate({Arg("")});
+    qsizetype asked = 0;
+    QString note;
+    kit::SetTrashConfirmation([&](QWidget*, qsizetype count, const QString& n) {
+      asked = count;
+      note = n;
+      return false;
+    });
+    Check("twin2");
+    Trigger("Delete1");  // declined: nothing goes, no row leaves
+    QCOMPARE(asked, 2);  // the files directly in twin2, not those of twin2/sub
+    QVERIFY(note.isEmpty());
+    QVERIFY(QFile::exists(Path("twin2/renamed")));
+    QCOMPARE(form_->ListView1->model()->rowCount(), 7);
+
+    kit::SetTrashConfirmation([&](QWidget*, qsizetype, const QString& n) {
+      note = n;
+      return true;
+    });
+    Check("twin1");
+    Trigger("Delete1");  // both copies checked: the note warns
+    QCOMPARE(note, QString("Групп дубликатов, от которых не останется ни одной копии: 1."));
+    QVERIFY(!QFile::exists(Path("twin1/a.txt")));
+    QVERIFY(!QFile::exists(Path("twin2/renamed")));
+    QVERIFY(QFile::exists(Path("twin2/sub/extra")));
+    QVERIFY(QDir(Path("twin2")).exists());
+    QVERIFY(QFile::exists(data_.filePath("Trash/files/renamed")));
+    QCOMPARE(Row("twin1"), -1);
+    QCOMPARE(Row("twin2"), -1);
+    QVERIFY(Row("sub") >= 0);
+    QCOMPARE(Panel(1), QString("Всего в списке: 5"));
+  }
+
+  void deleteKeepsRowsWhoseFilesDidNotAllGo() {
+    form_->FormCreate({Arg("")});
+    QStringList failures;
+    kit::SetTrashFailureReport([&](QWidget*, const QStringList& f) { failures = f; });
+    kit::SetTrashConfirmation([&](QWidget*, qsizetype, const QString&) {
+      QFile::remove(Path("twin1/b.txt"));  // gone by other means before the move
+      return true;
+    });
+    Check("twin1");
+    Check("odd");
+    Trigger("Delete1");
+    QCOMPARE(failures.size(), 1);
+    QVERIFY(Row("twin1") >= 0);
+    QCOMPARE(Row("odd"), -1);
+  }
+
+  void deleteOfAFolderThatCannotBeEnteredDeletesNothing() {
+    form_->FormCreate({Arg("")});
+    bool asked = false;
+    kit::SetTrashConfirmation([&](QWidget*, qsizetype, const QString&) { return asked = true; });
+    Check("odd");
+    Check("twin1");
+    g_blocked = "twin1";
+    Trigger("Delete1");
+    QVERIFY(!asked);
+    QCOMPARE(errors_, QStringList{"File access denied."});
+    QVERIFY(QFile::exists(Path("odd/c.txt")));
+    QCOMPARE(form_->ListView1->model()->rowCount(), 7);
+  }
+
+  void startUpErrorKeepsRowsScannedSoFar() {
+    g_blocked = "odd";
+    form_->FormCreate({Arg("twin1"), Arg("odd"), Arg("twin2")});
+    QCOMPARE(errors_, QStringList{"File access denied."});
+    QCOMPARE(Column(0), QStringList{"twin1"});
+    QCOMPARE(Panel(1), QString());  // no pass ran
+    QVERIFY(form_->Idle());
+  }
+
+  void cancelDuringTheScanKeepsRowsAndGoesOnToThePass() {
+    g_cancel_at = "twin2";
+    form_->FormCreate({Arg("twin1"), Arg("twin2"), Arg("odd")});
+    // twin2 is entered after the Cancel: its walk and the odd path are skipped.
+    QCOMPARE(Column(0), QStringList{"twin1"});
+    QCOMPARE(Panel(1), QString("Всего в списке: 1"));
+  }
+
+  void dropOfTwoFoldersRunsOneBatch() {
+    form_->FormCreate({});
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(Path("twin1")), QUrl::fromLocalFile(Path("twin2")),
+                  QUrl::fromLocalFile(Path("odd/c.txt"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form_.get(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form_.get(), &drop);
+    QTRY_VERIFY(form_->Idle());
+    QCOMPARE(Panel(1), QString("Всего в списке: 3"));
+    QCOMPARE(Panel(2), QString("Дубликатов: 2"));
+  }
+
+  void handOffWaitsForTheRunningBatch() {
+    form_->FormCreate({Arg("odd")});
+    QStringList acknowledged;
+    auto send = [&](uint32_t number, QByteArray text = {}) {
+      form_->HandOff({number, text}, [&acknowledged, number] { acknowledged << QString::number(number); });
+    };
+    kit::SetTrashConfirmation([&](QWidget*, qsizetype, const QString&) {
+      send(kit::kBeginBatchMessage);  // arrives while the delete's batch runs
+      return false;
+    });
+    Check("odd");
+    form_->findChild<QAction*>("Delete1")->trigger();
+    QTRY_COMPARE(acknowledged, QStringList{"1035"});  // only once the delete's batch ended
+    send(kit::kScanPathMessage, QFile::encodeName(Path("blank one")));
+    send(kit::kFinishBatchMessage);
+    QCOMPARE(acknowledged, (QStringList{"1035", "1034", "1036"}));
+    QCOMPARE(form_->Panel1->text(), Path("blank one"));
+    QCOMPARE(Panel(1), QString("Всего в списке: 2"));
+
+    // A relative path resolves against the folder the last scan or checksum left.
+    send(kit::kBeginBatchMessage);
+    send(kit::kScanPathMessage, "../twin1");
+    send(kit::kFinishBatchMessage);
+    QVERIFY(Row("twin1") >= 0);
+  }
+
+  void secondStartThatGoesAwayMidBatchStillEndsIt() {
+    form_->FormCreate({});
+    form_->HandOff({kit::kBeginBatchMessage, {}}, [] {});
+    form_->HandOff({kit::kScanPathMessage, QFile::encodeName(Path("odd"))}, [] {});
+    QVERIFY(!form_->Idle());
+    form_->HandOffEnded();
+    QTRY_VERIFY(form_->Idle());
+    QCOMPARE(Panel(1), QString("Всего в списке: 1"));
+  }
+
+ private:
+  void Write(const QString& relative, const QByteArray& bytes) {
+    const QString path = tree_->filePath(relative);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+  QString Path(const QString& relative) const { return relative.isEmpty() ? tree_->path() : tree_->filePath(relative); }
+  std::string Arg(const QString& relative) const { return QFile::encodeName(Path(relative)).toStdString(); }
+  QString Panel(int i) const { return form_->StatusPanels[i]->text(); }
+  static QStringList Captions(const QList<QAction*>& actions) {
+    QStringList captions;
+    for (QAction* a : actions) captions << (a->isSeparator() ? QString("-") : a->text());
+    return captions;
+  }
+  QStringList Column(int column) const {
+    QStringList cells;
+    auto* model = form_->ListView1->model();
+    for (int r = 0; r < model->rowCount(); ++r) cells << model->index(r, column).data().toString();
+    return cells;
+  }
+  int Row(const QString& name) const { return Column(0).indexOf(name); }
+  QString Cell(const QString& name, int column) const {
+    return form_->ListView1->model()->index(Row(name), column).data().toString();
+  }
+  void Check(const QString& name) {
+    QVERIFY(form_->ListView1->model()->setData(form_->ListView1->model()->index(Row(name), 0), Qt::Checked,
+                                               Qt::CheckStateRole));
+  }
+  QStringList Checked() const {
+    QStringList names;
+    auto* model = form_->ListView1->model();
+    for (int r = 0; r < model->rowCount(); ++r) {
+      if (model->index(r, 0).data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked) {
+        names << model->index(r, 0).data().toString();
+      }
+    }
+    return names;
+  }
+  void Trigger(const char* name) {
+    auto* action = form_->findChild<QAction*>(name);
+    QVERIFY2(action, name);
+    action->trigger();
+    QTRY_VERIFY(form_->Idle());
+  }
+  void ClickHeader(int column) {
+    QHeaderView* header = form_->ListView1->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+  }
+
+  kit::foldertwin::FolderKind kind_;
+  QTemporaryDir data_;
+  std::unique_ptr<QTemporaryDir> tree_;
+  std::unique_ptr<TForm1> form_;
+  QStringList errors_;
+};
+
+QTEST_MAIN(WindowTest)
+#include "window_test.moc"
