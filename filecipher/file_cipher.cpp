@@ -69,7 +69,7 @@ CipherOutcome CipherFile(const std::string& input, const std::string& output, st
                          const CipherProgress& progress) {
   InputFile source(input);
   try {
-    ReplacingFile target(output, source.size());
+    ReplacingFile target(output);
     CipherState state;
     CipherInit(state, key);
     const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kBlockSize);

@@ -31,6 +31,7 @@ void CipherBlock(CipherState& state, const uint8_t* in, uint8_t* out, size_t n) 
     uint32_t si = s[(i + 1) & 255];
     for (; k + 8 <= n; k += 8) {
       uint64_t keystream = 0;
+#pragma GCC unroll 8
       for (int b = 0; b < 8; ++b) {
         ++i;
         j += si;

@@ -34,7 +34,7 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-ReplacingFile::ReplacingFile(const std::string& target, uint64_t expected_size) : target_(ResolvedTarget(target)) {
+ReplacingFile::ReplacingFile(const std::string& target) : target_(ResolvedTarget(target)) {
   struct stat existing;
   const bool exists = stat(target_.c_str(), &existing) == 0;
   if (exists) {
@@ -59,12 +59,6 @@ ReplacingFile::ReplacingFile(const std::string& target, uint64_t expected_size) 
     const bool same_owner = fchown(fd_, existing.st_uid, existing.st_gid) == 0;
     fchmod(fd_, existing.st_mode & (same_owner ? 07777 : 0777));
   }
-  if (expected_size > 0 && fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(expected_size)) != 0 &&
-      (errno == ENOSPC || errno == EFBIG)) {
-    const int err = errno;
-    Discard();
-    ThrowErrno(err);
-  }
 }
 
 ReplacingFile::~ReplacingFile() { Discard(); }
@@ -77,6 +71,8 @@ void ReplacingFile::Discard() {
 }
 
 void ReplacingFile::Write(const uint8_t* data, size_t n) {
+  const uint64_t start = written_;
+  const size_t length = n;
   while (n > 0) {
     const ssize_t done = write(fd_, data, n);
     if (done < 0) {
@@ -87,11 +83,10 @@ void ReplacingFile::Write(const uint8_t* data, size_t n) {
     n -= static_cast<size_t>(done);
     written_ += static_cast<uint64_t>(done);
   }
+  sync_file_range(fd_, static_cast<off_t>(start), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
 }
 
 void ReplacingFile::Commit() {
-  // Room reserved up front and not written (the input shrank) is given back.
-  if (ftruncate(fd_, static_cast<off_t>(written_)) != 0) ThrowErrno(errno);
   if (fsync(fd_) != 0) ThrowErrno(errno);
   const int fd = fd_;
   fd_ = -1;

@@ -10,12 +10,13 @@ namespace kit {
 // ReplacingFile dropped without Commit removes what it wrote. Failures throw IoError.
 class ReplacingFile {
  public:
-  // `expected_size` reserves the room up front so a full disk shows before any work.
-  ReplacingFile(const std::string& target, uint64_t expected_size);
+  explicit ReplacingFile(const std::string& target);
   ~ReplacingFile();
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
 
+  // Appends `data` and starts writing it out to the disk, so that Commit has little
+  // left to wait for.
   void Write(const uint8_t* data, size_t n);
   // Flushes the contents to the disk and renames the file over the target.
   void Commit();
