@@ -1,5 +1,7 @@
 #include "fit_row_model.hpp"
 
+#include <QGuiApplication>
+
 int FitRowModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shown_; }
 
 int FitRowModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
@@ -15,9 +17,9 @@ QVariant FitRowModel::headerData(int section, Qt::Orientation orientation, int r
   return section == 0 ? QStringLiteral("Остаток") : QStringLiteral("Размеры элементов");
 }
 
-void FitRowModel::Clear(std::vector<int32_t> sizes) {
+void FitRowModel::Clear(std::vector<int32_t> sizes, size_t max_rows) {
   beginResetModel();
-  rows_ = fitcalc::FitRows(std::move(sizes));
+  rows_ = fitcalc::FitRows(std::move(sizes), max_rows);
   shown_ = 0;
   endResetModel();
 }
@@ -34,6 +36,8 @@ void FitRowModel::ShowNewRows() {
 void FitRowModel::ColumnClick(fitcalc::SortState& state, int column) {
   ShowNewRows();
   beginResetModel();
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   state.ColumnClick(rows_, column);
+  QGuiApplication::restoreOverrideCursor();
   endResetModel();
 }

@@ -19,8 +19,8 @@ class FitRowModel : public QAbstractTableModel {
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-  // Removes all rows; new rows will be of items with these sizes.
-  void Clear(std::vector<int32_t> sizes = {});
+  // Removes all rows; new rows will be of items with these sizes, at most `max_rows` of them.
+  void Clear(std::vector<int32_t> sizes = {}, size_t max_rows = INT_MAX);
   fitcalc::FitRows& rows() { return rows_; }
   void ShowNewRows();
   // A header click on `column` under the list's sort state.

@@ -202,6 +202,10 @@ void FitRows::Sort(int column, bool descending) {
   for (size_t row = 0; row < count_; ++row) order_[row] = keyed[row].index;
 }
 
+size_t FitRows::PeakBytesPerRow(size_t item_count) {
+  return (1 + std::max<size_t>(1, (item_count + 63) / 64)) * sizeof(uint64_t) + sizeof(uint32_t) + 2 * sizeof(Keyed);
+}
+
 size_t FitRows::MemoryBytes() const {
   size_t bytes = order_.capacity() * sizeof(uint32_t) + chunks_.capacity() * sizeof(chunks_[0]);
   for (const auto& chunk : chunks_) bytes += chunk.capacity() * sizeof(uint64_t);

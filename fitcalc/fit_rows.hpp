@@ -42,6 +42,8 @@ class FitRows {
 
   // Bytes held for the rows and their order.
   size_t MemoryBytes() const;
+  // The most bytes a row of `item_count` items takes: stored, in the order and while being sorted.
+  static size_t PeakBytesPerRow(size_t item_count);
 
  private:
   static constexpr size_t kChunkRows = size_t{1} << 15;

@@ -1,5 +1,7 @@
 #include "form1.hpp"
 
+#include <unistd.h>
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -12,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <chrono>
+#include <climits>
 #include <new>
 
 #include "fit_row_model.hpp"
@@ -24,6 +27,19 @@ namespace {
 constexpr auto kSliceTime = std::chrono::milliseconds(30);
 constexpr qint64 kProgressDelayMs = 500;
 constexpr uint64_t kStepsPerCheck = 4096;
+// The table's row header keeps a size entry for every row.
+constexpr size_t kViewBytesPerRow = 8;
+
+// Rows a search may find: their memory stays within half of the physical memory, so a search left
+// running stops with its rows instead of exhausting the machine.
+size_t RowLimit(size_t item_count) {
+  const long pages = sysconf(_SC_PHYS_PAGES), page_size = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || page_size <= 0) return INT_MAX;
+  const size_t half = static_cast<size_t>(pages) / 2 * static_cast<size_t>(page_size);
+  return std::min<size_t>(INT_MAX, half / (fitcalc::FitRows::PeakBytesPerRow(item_count) + kViewBytesPerRow));
+}
+
+QString Count(size_t count) { return QLocale().toString(static_cast<qulonglong>(count)); }
 
 template <typename T>
 T* Named(T* widget, const char* name) {
@@ -91,7 +107,9 @@ TForm1::TForm1(QWidget* parent)
 
 TForm1::~TForm1() = default;
 
-void TForm1::Fail(const std::string& message) { ShowError(QString::fromStdString(kit::ErrorBoxText(message))); }
+void TForm1::Fail(const QString& message) {
+  ShowError(QString::fromStdString(kit::ErrorBoxText(message.toStdString())));
+}
 
 void TForm1::Button1Click() {
   if (Searching()) return;
@@ -101,10 +119,10 @@ void TForm1::Button1Click() {
     const int32_t capacity = kit::StrToInt(Edit1->text().toStdString());
     std::vector<int32_t> sizes = fitcalc::ReadItems(Memo1->toPlainText().toStdString());
     if (sizes.empty()) return;
-    model_->Clear(sizes);
+    model_->Clear(sizes, RowLimit(sizes.size()));
     search_ = std::make_unique<fitcalc::FitSearch>(std::move(sizes), capacity);
   } catch (const std::exception& e) {
-    Fail(e.what());
+    Fail(QString::fromStdString(e.what()));
     return;
   }
   Button1->setEnabled(false);
@@ -124,7 +142,7 @@ void TForm1::SearchSlice() {
   } catch (const std::bad_alloc&) {
     model_->ShowNewRows();
     EndSearch();
-    Fail("Out of memory");
+    Fail(QStringLiteral("Out of memory"));
     return;
   }
   model_->ShowNewRows();
@@ -132,14 +150,14 @@ void TForm1::SearchSlice() {
     const bool stopped_full = search_->stopped_full();
     EndSearch();
     if (stopped_full) {
-      Fail("Найдено " + std::to_string(model_->rows().size()) + " строк, больше список не вмещает: поиск остановлен");
+      Fail(QStringLiteral("Найдено строк: %1. Больше в памяти не поместится: поиск остановлен")
+               .arg(Count(model_->rows().size())));
     }
     return;
   }
   if (!progress_ && search_clock_.elapsed() >= kProgressDelayMs) ShowProgress();
   if (progress_) {
-    progress_->setLabelText(QStringLiteral("Поиск сочетаний…\nНайдено строк: %1")
-                                .arg(QLocale().toString(static_cast<qulonglong>(model_->rows().size()))));
+    progress_->setLabelText(QStringLiteral("Поиск сочетаний…\nНайдено строк: %1").arg(Count(model_->rows().size())));
   }
   slice_timer_->start(0);
 }

@@ -43,7 +43,7 @@ class TForm1 : public QWidget {
   void SearchSlice();
   void ShowProgress();
   void EndSearch();
-  void Fail(const std::string& message);
+  void Fail(const QString& message);
 
   FitRowModel* model_;
   fitcalc::SortState sort_;
