@@ -1,0 +1,31 @@
+#include "bytetwin/file_kind.hpp"
+
+#include <fcntl.h>
+
+#include "dupfinder/content_reader.hpp"
+
+namespace kit::bytetwin {
+
+FileKind::FileKind() {
+  traits_.caption = kCaption;
+  traits_.checksum_skips_zero = false;
+  traits_.only_dup_drops_zero_crc = false;
+  traits_.checksum_moves_cursor = false;
+  traits_.window = {220, 174, 712, 433, {150, 270, 80, 100, 100}, "456", "Check duplicate"};
+}
+
+void FileKind::ScanPath(const std::string& path, dup::ScanCursor& cursor, dup::RowStore& rows,
+                        dup::Progress& progress) const {
+  bytetwin::ScanPath(path, cursor, rows, progress);
+}
+
+dup::RowChecksum FileKind::Checksum(const std::string& row_path, dup::Progress& progress) const {
+  thread_local dup::ContentReader reader;
+  return reader.Read(AT_FDCWD, row_path.c_str(), &progress);
+}
+
+std::vector<std::string> FileKind::DeletePaths(const std::string& row_path, dup::ScanCursor&) const {
+  return {row_path};
+}
+
+}  // namespace kit::bytetwin

@@ -1,0 +1,37 @@
+#pragma once
+#include <string>
+
+#include "dupfinder/finder_kind.hpp"
+
+namespace kit::bytetwin {
+
+// The caption of the file finder: title and hand-off key.
+inline constexpr const char* kCaption = "CRC файла";
+
+// One row for a file path; one row per file at or below a folder path, in
+// listing order with each subfolder's rows where its entry was met. A path that
+// is neither a file nor a folder that can be entered appends nothing, and
+// nothing is reported. FIFOs, sockets and devices get no row; links back to a
+// folder already on the walk's path are not entered again.
+void ScanPath(const std::string& path, dup::ScanCursor& cursor, dup::RowStore& rows, dup::Progress& progress);
+
+// Appends one unchecked row for `path` (name and directory part as written) if
+// it names an existing file; its size is that of an open handle, or -1.
+void AddFileRow(const std::string& path, dup::RowStore& rows);
+
+class FileKind : public dup::FinderKind {
+ public:
+  FileKind();
+  const dup::KindTraits& Traits() const override { return traits_; }
+  void ScanPath(const std::string& path, dup::ScanCursor& cursor, dup::RowStore& rows,
+                dup::Progress& progress) const override;
+  // The file's CRC-32 and content digest in one read.
+  dup::RowChecksum Checksum(const std::string& row_path, dup::Progress& progress) const override;
+  // The checked file itself.
+  std::vector<std::string> DeletePaths(const std::string& row_path, dup::ScanCursor& cursor) const override;
+
+ private:
+  dup::KindTraits traits_;
+};
+
+}  // namespace kit::bytetwin

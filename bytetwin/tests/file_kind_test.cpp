@@ -1,0 +1,303 @@
+#include "bytetwin/file_kind.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "checksum/crc32.hpp"
+#include "dupfinder/duplicate_pass.hpp"
+#include "dupfinder/file_access.hpp"
+#include "dupfinder/folder_listing.hpp"
+#include "dupfinder/list_commands.hpp"
+
+namespace kit::bytetwin {
+namespace {
+
+namespace fs = std::filesystem;
+using dup::RowStore;
+
+// Opens of a path whose last component is `blocked` fail as an unreadable file's would.
+std::string blocked;
+int FailingOpenAt(int dir_fd, const char* path, int flags) {
+  const std::string_view p(path);
+  if (p.ends_with(blocked) && (p.size() == blocked.size() || p[p.size() - blocked.size() - 1] == '/')) {
+    errno = EACCES;
+    return -1;
+  }
+  return ::openat(dir_fd, path, flags);
+}
+
+// `prefix` with four bytes appended that give it the CRC-32 `target`.
+std::string ForgeCrc(std::string prefix, uint32_t target) {
+  const auto& table = CrcTable();
+  const uint32_t reg = UpdateCrc(0xFFFFFFFFu, prefix.data(), static_cast<int64_t>(prefix.size()));
+  uint32_t x = target ^ 0xFFFFFFFFu;
+  for (int i = 0; i < 4; ++i) {
+    uint32_t index = 0;
+    while ((table[index] >> 24) != (x >> 24)) ++index;
+    x = ((x ^ table[index]) << 8) | index;
+  }
+  x ^= reg;
+  for (int i = 0; i < 4; ++i) prefix.push_back(static_cast<char>(x >> (8 * i)));
+  return prefix;
+}
+
+// Removes a tree through folder handles, so paths past PATH_MAX go too.
+void RemoveTree(int dir_fd, const char* name) {
+  const int fd = ::openat(dir_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+  if (fd < 0) {
+    ::unlinkat(dir_fd, name, 0);
+    return;
+  }
+  std::vector<dup::FolderEntry> entries;
+  dup::ListFolder(fd, entries);
+  for (const dup::FolderEntry& entry : entries) RemoveTree(fd, entry.name.c_str());
+  ::close(fd);
+  ::unlinkat(dir_fd, name, AT_REMOVEDIR);
+}
+
+class FileKindTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("file_kind_" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+  }
+  void TearDown() override {
+    dup::SetOpenAtForTesting(nullptr);
+    fs::remove_all(root_);
+  }
+  std::string Path(const fs::path& relative) const { return (root_ / relative).string(); }
+  void Write(const fs::path& relative, const std::string& bytes) {
+    fs::create_directories((root_ / relative).parent_path());
+    std::ofstream(root_ / relative, std::ios::binary) << bytes;
+  }
+  void Block(const std::string& name) {
+    blocked = name;
+    dup::SetOpenAtForTesting(FailingOpenAt);
+  }
+  void Scan(const std::string& path) { kind_.ScanPath(path, cursor_, rows_, progress_); }
+  dup::PassOutcome Pass() {
+    dup::PassOutcome outcome = dup::DuplicatePass(rows_, sort_, kind_, progress_, 2);
+    rows_.rows = outcome.rows;
+    return outcome;
+  }
+  // Row paths in list order.
+  std::vector<std::string> Paths() const {
+    std::vector<std::string> paths;
+    for (const dup::Row& row : rows_.rows) paths.push_back(rows_.RowPath(row));
+    return paths;
+  }
+  const dup::Row& RowOf(const std::string& path) const {
+    return *std::find_if(rows_.rows.begin(), rows_.rows.end(),
+                         [&](const dup::Row& row) { return rows_.RowPath(row) == path; });
+  }
+
+  fs::path root_;
+  const FileKind kind_;
+  RowStore rows_;
+  dup::ScanCursor cursor_;
+  dup::Progress progress_;
+  dup::SortState sort_;
+};
+
+TEST_F(FileKindTest, TraitsAreThoseOfTheFileFinder) {
+  const dup::KindTraits& traits = kind_.Traits();
+  EXPECT_EQ(traits.caption, "CRC файла");
+  EXPECT_FALSE(traits.checksum_skips_zero);
+  EXPECT_FALSE(traits.only_dup_drops_zero_crc);
+  EXPECT_EQ(traits.window.left, 220);
+  EXPECT_EQ(traits.window.top, 174);
+  EXPECT_EQ(traits.window.width, 712);
+  EXPECT_EQ(traits.window.height, 433);
+  EXPECT_EQ(traits.window.column_widths, (std::array<int, dup::kColumnCount>{150, 270, 80, 100, 100}));
+  EXPECT_EQ(traits.window.panel_text, "456");
+  EXPECT_EQ(traits.window.check_duplicate_caption, "Check duplicate");
+}
+
+TEST_F(FileKindTest, FileAndFolderOnOneCommandLineListEveryFileInListingOrder) {
+  Write("single.txt", "abc");
+  Write("tree/top", "12345");
+  Write("tree/sub/deeper/leaf", "");
+  Write("tree/sub/.hidden", "h");
+  ASSERT_EQ(::mkfifo(Path("tree/fifo").c_str(), 0600), 0);  // passed over, never opened
+  fs::create_directory_symlink(root_ / "tree", root_ / "tree/sub/loop");
+  fs::create_symlink(root_ / "gone", root_ / "tree/dangling");
+
+  Scan(Path("single.txt"));
+  Scan(Path("tree"));
+  Scan(Path("missing"));
+
+  std::vector<std::string> paths = Paths();
+  ASSERT_EQ(paths.size(), 5u);
+  EXPECT_EQ(paths[0], Path("single.txt"));
+  // The walk takes entries in the file system's order; a subfolder's rows stand
+  // together where its entry was met.
+  const auto in_sub = [](const std::string& p) { return p.find("/sub/") != std::string::npos; };
+  const auto first_sub = std::find_if(paths.begin(), paths.end(), in_sub);
+  EXPECT_EQ(std::count_if(first_sub, first_sub + 2, in_sub), 2);
+  std::sort(paths.begin() + 1, paths.end());
+  EXPECT_EQ(paths, (std::vector<std::string>{Path("single.txt"), Path("tree/dangling"), Path("tree/sub/.hidden"),
+                                             Path("tree/sub/deeper/leaf"), Path("tree/top")}));
+
+  const dup::Row& single = RowOf(Path("single.txt"));
+  EXPECT_EQ(rows_.Name(single), "single.txt");
+  EXPECT_EQ(rows_.Folder(single), root_.string());
+  EXPECT_EQ(rows_.CellText(single, dup::kSizeColumn), "3");
+  EXPECT_EQ(rows_.CellText(single, dup::kCrcColumn), "");
+  EXPECT_EQ(rows_.CellText(RowOf(Path("tree/dangling")), dup::kSizeColumn), "-1");
+  EXPECT_EQ(cursor_.Current(), Path("tree"));  // the folder scan moved the cursor, the others did not
+}
+
+TEST_F(FileKindTest, RelativePathsResolveAgainstTheLastFolderScanned) {
+  Write("a/one", "1");
+  Write("a/b/two", "2");
+  Scan(Path("a"));
+  Scan("b");
+  Scan("two");
+  const std::vector<std::string> paths = Paths();
+  ASSERT_EQ(paths.size(), 4u);
+  EXPECT_EQ(paths[2], Path("a/b/two"));
+  EXPECT_EQ(paths[3], Path("a/b/two"));
+  EXPECT_EQ(cursor_.Current(), Path("a/b"));
+}
+
+TEST_F(FileKindTest, EmptyFilesAreChecksummedMarkedCountedAndKept) {
+  Write("e1", "");
+  Write("e2", "");
+  Write("solo", "x");
+  Scan(Path(""));
+  const dup::PassOutcome outcome = Pass();
+  ASSERT_TRUE(outcome.ok());
+  EXPECT_EQ(outcome.duplicates, 2);
+  for (const char* name : {"e1", "e2"}) {
+    EXPECT_EQ(rows_.CellText(RowOf(Path(name)), dup::kCrcColumn), "00000000");
+    EXPECT_EQ(rows_.CellText(RowOf(Path(name)), dup::kMarkColumn), "True");
+  }
+  dup::KeepOnlyDuplicates(rows_, kind_.Traits().only_dup_drops_zero_crc);
+  std::vector<std::string> kept = Paths();
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept, (std::vector<std::string>{Path("e1"), Path("e2")}));
+}
+
+TEST_F(FileKindTest, TheSameFileDroppedTwiceIsItsOwnDuplicateAndGoesOnce) {
+  Write("photo.jpg", "jpeg bytes");
+  Scan(Path("photo.jpg"));
+  Scan(Path("photo.jpg"));
+  const dup::PassOutcome outcome = Pass();
+  ASSERT_TRUE(outcome.ok());
+  EXPECT_EQ(outcome.duplicates, 2);
+  EXPECT_TRUE(rows_.rows[0].marked && rows_.rows[1].marked);
+
+  dup::CheckAll(rows_);
+  const dup::DeletePlan plan = dup::PlanDelete(rows_, kind_, cursor_);
+  EXPECT_EQ(plan.paths, std::vector<std::string>{Path("photo.jpg")});
+  EXPECT_EQ(plan.groups_losing_every_copy, 1);
+  EXPECT_EQ(dup::RemoveDeletedRows(rows_, plan, {true}), 2u);
+}
+
+TEST_F(FileKindTest, AFileThatCannotBeOpenedIsMinusOneAndNeverChecksummed) {
+  Write("given/locked1", "same");
+  Write("walked/locked2", "same");
+  Write("walked/open1", "12345");
+  Write("walked/open2", "12345");
+  Block("locked1");
+  Scan(Path("given/locked1"));
+  blocked = "locked2";
+  Scan(Path("walked"));
+  // Still blocked: a checksum attempt would fail the pass.
+  const dup::PassOutcome outcome = Pass();
+  ASSERT_TRUE(outcome.ok());
+  EXPECT_EQ(outcome.duplicates, 2);
+  for (const char* name : {"given/locked1", "walked/locked2"}) {
+    const dup::Row& row = RowOf(Path(name));
+    EXPECT_EQ(rows_.CellText(row, dup::kSizeColumn), "-1");
+    EXPECT_FALSE(row.has_crc);
+    EXPECT_FALSE(row.marked);
+  }
+  EXPECT_TRUE(RowOf(Path("walked/open1")).marked);
+}
+
+TEST_F(FileKindTest, EqualCrcWithOtherContentIsNoDuplicate) {
+  const std::string original = "the first file's own contents";
+  const std::string forged = ForgeCrc("another file of this size", UpdateCrc(~0u, original.data(), 29) ^ ~0u);
+  ASSERT_EQ(forged.size(), original.size());
+  Write("a", original);
+  Write("b", forged);
+  Write("c", original);
+  Scan(Path(""));
+  const dup::PassOutcome outcome = Pass();
+  ASSERT_TRUE(outcome.ok());
+  EXPECT_EQ(rows_.CellText(RowOf(Path("b")), dup::kCrcColumn), rows_.CellText(RowOf(Path("a")), dup::kCrcColumn));
+  EXPECT_EQ(outcome.duplicates, 2);
+  EXPECT_TRUE(RowOf(Path("a")).marked);
+  EXPECT_TRUE(RowOf(Path("c")).marked);
+  EXPECT_FALSE(RowOf(Path("b")).marked);
+}
+
+TEST_F(FileKindTest, SizesOfFourGibibytesAndMoreAreTrue) {
+  for (const auto& [name, size] :
+       std::map<std::string, off_t>{{"four", off_t{1} << 32}, {"ones", (off_t{2} << 32) - 1}}) {
+    const int fd = ::open(Path(name).c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, size), 0);  // sparse: no disk space taken
+    ::close(fd);
+  }
+  Scan(Path(""));
+  EXPECT_EQ(rows_.CellText(RowOf(Path("four")), dup::kSizeColumn), "4294967296");
+  EXPECT_EQ(rows_.CellText(RowOf(Path("ones")), dup::kSizeColumn), "8589934591");
+}
+
+TEST_F(FileKindTest, PathsBeyondThePlatformLimitGetNoRow) {
+  Write("near", "n");
+  // Folders nested past PATH_MAX, made relative to each other.
+  const std::string long_name(250, 'd');
+  int fd = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY);
+  size_t length = root_.string().size();
+  while (length < PATH_MAX) {
+    ASSERT_EQ(::mkdirat(fd, long_name.c_str(), 0700), 0);
+    const int next = ::openat(fd, long_name.c_str(), O_RDONLY | O_DIRECTORY);
+    ::close(fd);
+    fd = next;
+    length += 1 + long_name.size();
+  }
+  const int file = ::openat(fd, "far", O_CREAT | O_WRONLY, 0600);
+  ::close(file);
+  ::close(fd);
+  Scan(Path(""));
+  EXPECT_EQ(Paths(), std::vector<std::string>{Path("near")});
+  RemoveTree(AT_FDCWD, root_.c_str());
+}
+
+TEST_F(FileKindTest, AFileInTheRootFolderShowsTheRootAsItsFolder) {
+  const std::string name = "bytetwin_root_test_" + std::to_string(::getpid());
+  const std::string path = "/" + name;
+  const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
+  if (fd < 0) GTEST_SKIP() << "the root folder is not writable here";
+  ASSERT_EQ(::write(fd, "root", 4), 4);
+  ::close(fd);
+  Scan(path);
+  Scan(path);
+  const dup::PassOutcome outcome = Pass();
+  ::unlink(path.c_str());
+  ASSERT_TRUE(outcome.ok());
+  ASSERT_EQ(rows_.size(), 2u);
+  EXPECT_EQ(rows_.Folder(rows_.rows[0]), "/");
+  EXPECT_EQ(rows_.Name(rows_.rows[0]), name);
+  EXPECT_EQ(rows_.CellText(rows_.rows[0], dup::kCrcColumn), CrcText(UpdateCrc(~0u, "root", 4) ^ ~0u));
+  EXPECT_EQ(outcome.duplicates, 2);
+}
+
+TEST_F(FileKindTest, DeleteSendsTheCheckedFileItself) {
+  EXPECT_EQ(kind_.DeletePaths("/x/y", cursor_), std::vector<std::string>{"/x/y"});
+}
+
+}  // namespace
+}  // namespace kit::bytetwin
