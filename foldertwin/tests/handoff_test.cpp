@@ -1,0 +1,134 @@
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QLabel>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cstring>
+
+#include "dupfinder/finder_window.hpp"
+#include "foldertwin/folder_kind.hpp"
+#include "platform/qt/single_instance.hpp"
+
+// Starts the real program a second (and third) time against a running window.
+class HandOffTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    QFile::setPermissions(runtime_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path()));
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QDir().mkpath(tree_.filePath("with blanks/inner"));
+    QFile file(tree_.filePath("with blanks/f"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("abc");
+    socket_ = kit::InstanceSocketPath("TForm1", "CRC папки");
+  }
+
+  void cleanup() {
+    for (QProcess* p : started_) {
+      if (p->state() != QProcess::NotRunning) {
+        p->kill();
+        p->waitForFinished(5000);
+      }
+      delete p;
+    }
+    started_.clear();
+    QLocalServer::removeServer(socket_);
+  }
+
+  void secondStartHandsItsPathsToTheRunningWindow() {
+    kit::foldertwin::FolderKind kind;
+    kit::dup::TForm1 form(kind);
+    kit::InstanceServer server;
+    QVERIFY(!server.HandOffOrListen(socket_, {}));
+    QStringList numbers;
+    server.SetMessageHandler([&](const kit::HandOffMessage& m, std::function<void()> done) {
+      numbers << QString::number(m.number);
+      form.HandOff(m, std::move(done));
+    });
+    form.FormCreate({});
+
+    QProcess* second = Start({tree_.filePath("with blanks"), tree_.filePath("with blanks/f")});
+    QTRY_COMPARE_WITH_TIMEOUT(second->state(), QProcess::NotRunning, 20000);
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 0);
+    QCOMPARE(numbers, (QStringList{"1035", "1034", "1034", "1036"}));
+    QCOMPARE(form.Panel1->text(), tree_.filePath("with blanks/f"));  // the file path added no row
+    QTRY_COMPARE(form.StatusPanels[1]->text(), QString("Всего в списке: 2"));
+
+    numbers.clear();
+    QProcess* bare = Start({});
+    QTRY_COMPARE_WITH_TIMEOUT(bare->state(), QProcess::NotRunning, 20000);
+    QCOMPARE(bare->exitCode(), 0);
+    QCOMPARE(numbers, (QStringList{"1035", "1036"}));
+  }
+
+  void theOtherKindsWindowIsNeverTakenAndAStaleSocketNeverBlocks() {
+    kit::InstanceServer other;  // a running window of the file finder
+    QVERIFY(!other.HandOffOrListen(kit::InstanceSocketPath("TForm1", "CRC файла"), {}));
+    bool reached = false;
+    other.SetMessageHandler([&](const kit::HandOffMessage&, std::function<void()> done) {
+      reached = true;
+      done();
+    });
+    LeaveStaleSocket();
+
+    QProcess* first = Start({tree_.path()});
+    QTRY_VERIFY_WITH_TIMEOUT(Listening(), 20000);
+    QCOMPARE(first->state(), QProcess::Running);
+    QVERIFY(!reached);
+
+    QProcess* second = Start({tree_.path()});  // now there is one to hand over to
+    QTRY_COMPARE_WITH_TIMEOUT(second->state(), QProcess::NotRunning, 20000);
+    QCOMPARE(second->exitCode(), 0);
+    QCOMPARE(first->state(), QProcess::Running);
+  }
+
+  void twoCopiesStartedAtTheSameInstantEndAsOneWindow() {
+    QProcess* a = Start({tree_.path()});
+    QProcess* b = Start({tree_.path()});
+    QTRY_VERIFY_WITH_TIMEOUT(a->state() == QProcess::NotRunning || b->state() == QProcess::NotRunning, 20000);
+    QTest::qWait(500);
+    QProcess* ended = a->state() == QProcess::NotRunning ? a : b;
+    QProcess* running = ended == a ? b : a;
+    QCOMPARE(ended->exitCode(), 0);
+    QCOMPARE(running->state(), QProcess::Running);
+  }
+
+ private:
+  QProcess* Start(const QStringList& arguments) {
+    auto* process = new QProcess;
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->start(FOLDERTWIN_BINARY, arguments);
+    started_ << process;
+    return process;
+  }
+  bool Listening() const {
+    QLocalSocket probe;
+    probe.connectToServer(socket_);
+    return probe.waitForConnected(200);
+  }
+  // A socket file that nobody listens on, as a crashed copy leaves it.
+  void LeaveStaleSocket() {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, QFile::encodeName(socket_).constData(), sizeof address.sun_path - 1);
+    QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+  }
+
+  QTemporaryDir runtime_;
+  QTemporaryDir tree_;
+  QString socket_;
+  QList<QProcess*> started_;
+};
+
+QTEST_MAIN(HandOffTest)
+#include "handoff_test.moc"
