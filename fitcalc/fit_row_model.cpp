@@ -1,5 +1,6 @@
 #include "fit_row_model.hpp"
 
+#include <QCursor>
 #include <QGuiApplication>
 
 int FitRowModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shown_; }
