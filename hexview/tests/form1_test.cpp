@@ -324,6 +324,25 @@ class Form1Test : public QObject {
     QVERIFY(Inked(image, QRect(100 + 25 * 15, 5 + 15 * 25, 20, 13)));
     QVERIFY(!Inked(image, QRect(0, 5 + 15 * 26, 689, 13)));
   }
+
+  // The fixed label column holds offsets up to 1 TiB (eleven hexadecimal digits).
+  void labelsOfATerabyteFitTheirColumn() {
+    const QString path = dir_.filePath("terabyte.bin");
+    {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      QVERIFY(file.resize(qint64(1) << 40));
+    }
+    Harness h;
+    h.form->FormCreate(path.toStdString());
+    QTest::keyClick(h.form->ScrollBar1, Qt::Key_End);
+    const QImage image = h.form->PaintBox1->grab().toImage();
+    for (int row = 0; row < 26; ++row) {
+      const int y = 5 + 15 * row;
+      QVERIFY(Inked(image, QRect(60, y, 35, 13)));
+      QVERIFY(!Inked(image, QRect(97, y, 3, 13)));
+    }
+  }
 };
 
 QTEST_MAIN(Form1Test)
