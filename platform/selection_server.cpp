@@ -1,6 +1,7 @@
 #include "selection_server.hpp"
 
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -27,6 +28,11 @@ SelectionServer::SelectionServer(std::string text) : text_(std::move(text)) {}
 
 SelectionServer::~SelectionServer() {
   if (connection_ != nullptr) xcb_disconnect(connection_);
+}
+
+void SelectionServer::LeaveToOwner() {
+  close(xcb_get_file_descriptor(connection_));
+  connection_ = nullptr;  // the rest of it goes with this process
 }
 
 bool SelectionServer::TakeOwnership() {

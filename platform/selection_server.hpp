@@ -23,6 +23,11 @@ class SelectionServer {
   // begun have ended (or stalled), or the connection breaks.
   void Serve();
 
+  int ConnectionFd() const { return xcb_get_file_descriptor(connection_); }
+  // In the parent of a fork whose child serves: lets go of the connection without ending
+  // it (a disconnect would shut the socket down for the child too).
+  void LeaveToOwner();
+
  private:
   struct Transfer {  // one INCR transfer in progress
     xcb_window_t requestor;
