@@ -6,7 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 bin="${BUILD_DIR:-build}/bench/hexview_bench"
 [ -x "$bin" ] || { echo "missing $bin: build with -DKIT_BENCH=ON" >&2; exit 1; }
-out=$(QT_QPA_PLATFORM=offscreen "$bin" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>/dev/null)
+out=$(QT_QPA_PLATFORM=offscreen "$bin" --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \
+  --benchmark_report_aggregates_only=true 2>/dev/null)
 echo "$out"
 echo "$out" | awk '
   /small_1KiB_median/  { small = $2; small_cpu = $4; unit = $3 }
