@@ -65,13 +65,20 @@ struct Times {
   std::vector<double> copy, until_pasted;  // milliseconds
 };
 
-void CopyAndPaste(const std::vector<std::string>& copier, const std::string& expected, Times& times) {
+// The clipboard first gets another text (namecopy holds it once it returns), so that a
+// paste of the expected text can only come from the copier under test. xclip takes the
+// selection only after it has returned, so the paste is retried until the text arrives.
+void CopyAndPaste(const std::string& namecopy, const std::vector<std::string>& copier, const std::string& expected,
+                  Times& times) {
+  Run({namecopy, "another text"}, false);
   const auto start = Clock::now();
   Run(copier, false);
   const auto copied = Clock::now();
-  if (Run({"xclip", "-o", "-selection", "clipboard"}, true) != expected) {
-    std::fprintf(stderr, "%s: wrong text pasted\n", copier[0].c_str());
-    std::exit(1);
+  for (int attempt = 0; Run({"xclip", "-o", "-selection", "clipboard"}, true) != expected; ++attempt) {
+    if (attempt == 1000) {
+      std::fprintf(stderr, "%s: the text never pasted\n", copier[0].c_str());
+      std::exit(1);
+    }
   }
   const auto pasted = Clock::now();
   times.copy.push_back(std::chrono::duration<double, std::milli>(copied - start).count());
@@ -105,17 +112,19 @@ int main(int argc, char** argv) {
   const std::vector<std::string> xclip = {"xclip", "-i", "-selection", "clipboard", path};
 
   Times ours, theirs, warm_up;
-  CopyAndPaste(namecopy, text, warm_up);
-  CopyAndPaste(xclip, text, warm_up);
+  CopyAndPaste(argv[1], namecopy, text, warm_up);
+  CopyAndPaste(argv[1], xclip, text, warm_up);
   for (int round = 0; round < rounds; ++round) {  // interleaved: both see the same load
-    CopyAndPaste(namecopy, text, ours);
-    CopyAndPaste(xclip, text, theirs);
+    CopyAndPaste(argv[1], namecopy, text, ours);
+    CopyAndPaste(argv[1], xclip, text, theirs);
   }
   unlink(path);
 
   std::printf("1,000 paths, %zu bytes, %d rounds, medians:\n", text.size(), rounds);
-  std::printf("  namecopy  copy %6.2f ms, until pasted %6.2f ms\n", Median(ours.copy), Median(ours.until_pasted));
-  std::printf("  xclip -i  copy %6.2f ms, until pasted %6.2f ms\n", Median(theirs.copy), Median(theirs.until_pasted));
+  std::printf("  namecopy  returns after %6.2f ms, pasted after %6.2f ms\n", Median(ours.copy),
+              Median(ours.until_pasted));
+  std::printf("  xclip -i  returns after %6.2f ms, pasted after %6.2f ms\n", Median(theirs.copy),
+              Median(theirs.until_pasted));
   std::printf("ratio namecopy / xclip, until pasted: %.2f (goal: at most 1.50)\n",
               Median(ours.until_pasted) / Median(theirs.until_pasted));
   return 0;

@@ -95,7 +95,8 @@ std::string Paste(const std::string& target = "UTF8_STRING") {
 }
 
 // Another program takes the clipboard: xclip with a text of its own. Its background
-// owner keeps stdout and stderr open, so they go elsewhere.
+// owner keeps stdout and stderr open, so they go elsewhere; and as it may take the
+// selection only after xclip has returned, this waits until its text pastes.
 void CopyWithXclip(const std::string& text) {
   char path[] = "/tmp/namecopy_test.XXXXXX";
   const int fd = mkstemp(path);
@@ -104,6 +105,11 @@ void CopyWithXclip(const std::string& text) {
   close(fd);
   EXPECT_EQ(Run({"xclip", "-i", "-selection", "clipboard", path}, {}, true).status, 0);
   unlink(path);
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (Run({"xclip", "-o", "-selection", "clipboard"}).output != text) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "xclip did not take the clipboard";
+    std::this_thread::sleep_for(10ms);
+  }
 }
 
 class NameCopyOnX : public ::testing::Test {
