@@ -29,6 +29,7 @@ bool ViewFile::Open(const std::string& path) {
     errno = saved;
     return false;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   fd_ = fd;
   size_ = static_cast<uint64_t>(size);
   return true;

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -201,7 +202,9 @@ TEST(ViewModel, OpenSetsRangeAndStartsAtTheTop) {
 TEST(ViewModel, FailedOpenEndsThePreviousView) {
   const TempFile file(Counting(5000));
   const std::string folder = std::filesystem::temp_directory_path();
-  for (const std::string& bad : {file.path() + ".missing", folder}) {
+  const std::string fifo = file.path() + ".fifo";  // must not wait for a writer
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& bad : {file.path() + ".missing", folder, fifo}) {
     ViewModel model;
     ASSERT_TRUE(model.OpenViewFile(file.path(), 411));
     model.SetTopRow(10);
@@ -213,6 +216,7 @@ TEST(ViewModel, FailedOpenEndsThePreviousView) {
     EXPECT_EQ(model.top_row(), 0u);
     EXPECT_TRUE(model.ReadPage().empty());
   }
+  std::filesystem::remove(fifo);
 }
 
 TEST(ViewModel, NothingToReadWithoutRows) {
