@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,8 +20,16 @@ EntryKind KindOfMode(mode_t mode) {
   return EntryKind::kOther;
 }
 
-EntryKind KindOfEntry(int dir_fd, const dirent& entry) {
-  switch (entry.d_type) {
+struct LinuxDirent {
+  uint64_t d_ino;
+  int64_t d_off;
+  unsigned short d_reclen;
+  unsigned char d_type;
+  char d_name[];
+};
+
+EntryKind KindOfEntry(int dir_fd, unsigned char type, const char* name) {
+  switch (type) {
     case DT_DIR: return EntryKind::kFolder;
     case DT_REG: return EntryKind::kFile;
     case DT_FIFO:
@@ -29,7 +38,7 @@ EntryKind KindOfEntry(int dir_fd, const dirent& entry) {
     case DT_BLK: return EntryKind::kOther;
     default: {  // links and file systems that do not say
       struct stat st;
-      if (::fstatat(dir_fd, entry.d_name, &st, 0) != 0) return EntryKind::kFile;
+      if (::fstatat(dir_fd, name, &st, 0) != 0) return EntryKind::kFile;
       return KindOfMode(st.st_mode);
     }
   }
@@ -39,24 +48,22 @@ EntryKind KindOfEntry(int dir_fd, const dirent& entry) {
 
 bool ListFolder(int dir_fd, std::vector<FolderEntry>& entries) {
   entries.clear();
-  const int own = ::fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
-  if (own < 0) return false;
-  DIR* dir = ::fdopendir(own);
-  if (dir == nullptr) {
-    ::close(own);
-    return false;
-  }
-  ::rewinddir(dir);
+  // getdents64 straight on the folder's descriptor: no second descriptor and
+  // no DIR stream per folder.
+  alignas(8) char buffer[32768];
   bool listed = false;
   for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(dir);
-    if (entry == nullptr) break;  // the end, or a listing that stops early
+    const long got = ::syscall(SYS_getdents64, dir_fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;  // the end, or a listing that stops early
     listed = true;
-    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-    entries.push_back({entry->d_name, KindOfEntry(dir_fd, *entry)});
+    for (long at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const LinuxDirent*>(buffer + at);
+      at += entry->d_reclen;
+      if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+      entries.push_back({entry->d_name, KindOfEntry(dir_fd, entry->d_type, entry->d_name)});
+    }
   }
-  ::closedir(dir);
   return listed;
 }
 

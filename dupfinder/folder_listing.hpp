@@ -17,7 +17,7 @@ struct FolderEntry {
 
 // Every entry of the open folder `dir_fd` except "." and "..", in the order the
 // file system lists them. Returns false when the folder cannot be listed at all.
-// `dir_fd` stays open and its own.
+// `dir_fd` must be freshly opened; it stays open and its own.
 bool ListFolder(int dir_fd, std::vector<FolderEntry>& entries);
 
 // Opens a folder for listing (through OpenAt); -1 with errno on failure.

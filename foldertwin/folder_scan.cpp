@@ -3,8 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 
+#include "dupfinder/duplicate_pass.hpp"
 #include "folder_kind.hpp"
 #include "platform/io_error.hpp"
 #include "platform/path_parts.hpp"
@@ -16,68 +20,129 @@ using dup::EntryKind;
 using dup::FolderEntry;
 using dup::FolderId;
 
+// One folder of the walk. Folders are listed by several workers at once; the
+// rows come from the finished tree, in pre-order, afterwards.
+struct Node {
+  std::string path;  // normal form
+  const Node* parent = nullptr;
+  FolderId id;
+  bool has_id = false;
+  bool has_row = false;
+  int64_t size = 0;
+  std::vector<std::unique_ptr<Node>> children;  // subfolders in listing order
+};
+
 class Walk {
  public:
-  Walk(dup::RowStore& rows, dup::Progress& progress) : rows_(rows), progress_(progress) {}
+  Walk(dup::Progress& progress, unsigned threads) : progress_(progress), threads_(std::max(1u, threads)) {}
 
-  // `fd` is open on the folder at `path` (normal form); the walk closes it.
-  void Folder(int fd, std::string& path) {
-    FolderId id;
-    const bool known = dup::IdOfFolder(fd, id);
+  void Run(Node& root, int root_fd) {
+    pending_ = 1;
+    queue_.push_back({&root, root_fd});
+    std::vector<std::jthread> helpers;
+    for (unsigned t = 1; t < threads_; ++t) helpers.emplace_back([this] { Work(); });
+    Work();
+  }
+
+ private:
+  struct Task {
+    Node* node;
+    int fd;  // -1: open by path
+  };
+
+  void Work() {
+    for (;;) {
+      Task task;
+      {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [this] { return !queue_.empty() || pending_ == 0; });
+        if (queue_.empty()) return;
+        task = queue_.back();  // newest first: the walk stays mostly depth-first
+        queue_.pop_back();
+      }
+      std::vector<Task> found;
+      if (!progress_.Cancelled())
+        Visit(*task.node, task.fd, found);
+      else if (task.fd >= 0)
+        ::close(task.fd);
+      std::lock_guard lock(mutex_);
+      pending_ += found.size();
+      --pending_;
+      for (const Task& t : found) queue_.push_back(t);
+      if (!found.empty() || pending_ == 0) ready_.notify_all();
+    }
+  }
+
+  void Visit(Node& node, int fd, std::vector<Task>& found) {
+    if (fd < 0) fd = dup::OpenFolder(AT_FDCWD, node.path.c_str());
+    if (fd < 0) return;  // a subfolder that cannot be entered has no rows
+    node.has_id = dup::IdOfFolder(fd, node.id);
+    if (node.has_id && OnOwnPath(node)) {  // a link back up the walk's own path
+      ::close(fd);
+      return;
+    }
     std::vector<FolderEntry> entries;
-    const bool listed = dup::ListFolder(fd, entries);
-    if (listed && !progress_.Cancelled()) {
-      AppendRow(path, FolderSize(fd, entries));
+    if (dup::ListFolder(fd, entries)) {
+      node.size = FolderSize(fd, entries);
+      node.has_row = true;
+      uint64_t files = 0;
       for (const FolderEntry& entry : entries) {
-        if (entry.kind == EntryKind::kFile) progress_.files.fetch_add(1, std::memory_order_relaxed);
+        if (entry.kind == EntryKind::kFile) ++files;
+        if (entry.kind != EntryKind::kFolder) continue;
+        std::string path = dup::JoinPath(node.path, entry.name);
+        if (path.size() >= PATH_MAX) continue;  // beyond the path limit: not entered
+        auto child = std::make_unique<Node>();
+        child->path = std::move(path);
+        child->parent = &node;
+        found.push_back({child.get(), -1});
+        node.children.push_back(std::move(child));
       }
-      if (known) on_path_.push_back(id);
-      for (const FolderEntry& entry : entries) {
-        if (entry.kind != EntryKind::kFolder || progress_.Cancelled()) continue;
-        const size_t length = path.size();
-        path = dup::JoinPath(path, entry.name);
-        if (path.size() < PATH_MAX) Enter(fd, entry.name, path);
-        path.resize(length);
-      }
-      if (known) on_path_.pop_back();
+      progress_.files.fetch_add(files, std::memory_order_relaxed);
+      if ((progress_.folders.fetch_add(1, std::memory_order_relaxed) & 63) == 0) progress_.SetCurrent(node.path);
     }
     ::close(fd);
   }
 
- private:
-  void Enter(int parent_fd, const std::string& name, std::string& path) {
-    const int fd = dup::OpenFolder(parent_fd, name.c_str());
-    if (fd < 0) return;  // a subfolder that cannot be entered has no rows
-    FolderId id;
-    if (dup::IdOfFolder(fd, id) && std::find(on_path_.begin(), on_path_.end(), id) != on_path_.end()) {
-      ::close(fd);  // a link back up the walk's own path
-      return;
+  static bool OnOwnPath(const Node& node) {
+    for (const Node* up = node.parent; up; up = up->parent) {
+      if (up->has_id && up->id == node.id) return true;
     }
-    Folder(fd, path);
+    return false;
   }
 
-  void AppendRow(const std::string& path, int64_t size) {
-    // Both cells are slices of the folder's full path: the name is its last
-    // component, the folder cell the part before it.
-    const dup::TextRef whole = rows_.texts.Add(path);
-    const size_t folder_length = DirectoryPart(path).size();
-    const size_t name_length = NamePart(path).size();
-    dup::Row row;
-    row.folder = whole;
-    row.folder.length = folder_length;
-    row.name = whole;
-    row.name.offset = whole.offset + (path.size() - name_length);
-    row.name.length = name_length;
-    row.size = size;
-    rows_.rows.push_back(row);
-    progress_.folders.fetch_add(1, std::memory_order_relaxed);
-    if ((rows_.rows.size() & 63) == 1) progress_.SetCurrent(path);
-  }
-
-  dup::RowStore& rows_;
   dup::Progress& progress_;
-  std::vector<FolderId> on_path_;
+  const unsigned threads_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::vector<Task> queue_;
+  size_t pending_ = 0;
 };
+
+void AppendRow(dup::RowStore& rows, const Node& node) {
+  // Both cells are slices of the folder's full path: the name is its last
+  // component, the folder cell the part before it.
+  const dup::TextRef whole = rows.texts.Add(node.path);
+  const size_t name_length = NamePart(node.path).size();
+  dup::Row row;
+  row.folder = whole;
+  row.folder.length = DirectoryPart(node.path).size();
+  row.name = whole;
+  row.name.offset = whole.offset + (node.path.size() - name_length);
+  row.name.length = name_length;
+  row.size = node.size;
+  rows.rows.push_back(row);
+}
+
+void AppendRows(dup::RowStore& rows, const Node& root) {
+  std::vector<const Node*> stack{&root};
+  while (!stack.empty()) {
+    const Node* node = stack.back();
+    stack.pop_back();
+    if (!node->has_row) continue;
+    AppendRow(rows, *node);
+    for (auto child = node->children.rbegin(); child != node->children.rend(); ++child) stack.push_back(child->get());
+  }
+}
 
 }  // namespace
 
@@ -92,13 +157,16 @@ int64_t FolderSize(int dir_fd, const std::vector<FolderEntry>& entries) {
 }
 
 void ScanPath(const std::string& path, dup::ScanCursor& cursor, dup::RowStore& rows, dup::Progress& progress) {
-  std::string absolute = cursor.Resolve(path);
+  const std::string absolute = cursor.Resolve(path);
   struct stat st;
   if (::stat(absolute.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
   const int fd = dup::OpenFolder(AT_FDCWD, absolute.c_str());
   if (fd < 0) throw IoErrorFromErrno(errno);
   cursor.MoveTo(absolute);
-  Walk(rows, progress).Folder(fd, absolute);
+  Node root;
+  root.path = absolute;
+  Walk(progress, dup::ChecksumThreads()).Run(root, fd);
+  AppendRows(rows, root);
 }
 
 }  // namespace kit::foldertwin
