@@ -1,8 +1,5 @@
 #include "fit_row_model.hpp"
 
-#include <QCursor>
-#include <QGuiApplication>
-
 int FitRowModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shown_; }
 
 int FitRowModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
@@ -34,11 +31,9 @@ void FitRowModel::ShowNewRows() {
   endInsertRows();
 }
 
-void FitRowModel::ColumnClick(fitcalc::SortState& state, int column) {
-  ShowNewRows();
+void FitRowModel::SetOrder(std::vector<uint32_t> order) {
   beginResetModel();
-  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  state.ColumnClick(rows_, column);
-  QGuiApplication::restoreOverrideCursor();
+  rows_.SetOrder(std::move(order));
+  shown_ = static_cast<int>(rows_.size());
   endResetModel();
 }

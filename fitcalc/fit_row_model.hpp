@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "fitcalc/fit_rows.hpp"
-#include "fitcalc/sort_state.hpp"
 
 // The result list's model over the compact row store: column 0 the remainder, column 1 the sizes
 // text, both made when a cell is shown. Rows appended to the store appear when ShowNewRows is called.
@@ -23,8 +22,8 @@ class FitRowModel : public QAbstractTableModel {
   void Clear(std::vector<int32_t> sizes = {}, size_t max_rows = INT_MAX);
   fitcalc::FitRows& rows() { return rows_; }
   void ShowNewRows();
-  // A header click on `column` under the list's sort state.
-  void ColumnClick(fitcalc::SortState& state, int column);
+  // Shows the rows in an order made by FitRows::SortedOrder.
+  void SetOrder(std::vector<uint32_t> order);
 
  private:
   fitcalc::FitRows rows_;

@@ -162,7 +162,7 @@ uint64_t FitRows::SizesKey(const uint64_t* row, int skip) const {
   return key;
 }
 
-void FitRows::Sort(int column, bool descending) {
+std::vector<uint32_t> FitRows::SortedOrder(int column, bool descending) const {
   // Sorting (key, index) pairs keeps the comparisons in cache. Sizes texts are sorted by the ranks
   // of their first kKeyRanks items, then each run of equal keys whose rows go on by the next ones.
   std::vector<Keyed> keyed(count_);
@@ -198,8 +198,9 @@ void FitRows::Sort(int column, bool descending) {
       i = j;
     }
   }
-  order_.resize(count_);
-  for (size_t row = 0; row < count_; ++row) order_[row] = keyed[row].index;
+  std::vector<uint32_t> order(count_);
+  for (size_t row = 0; row < count_; ++row) order[row] = keyed[row].index;
+  return order;
 }
 
 size_t FitRows::PeakBytesPerRow(size_t item_count) {

@@ -37,8 +37,12 @@ class FitRows {
   // Three-way comparison of rows `a` and `b` (display order) by column 0 (remainder, as numbers) or
   // column 1 (sizes text, as text with ASCII case ignored, a prefix first); descending exchanges them.
   int Compare(size_t a, size_t b, int column, bool descending) const;
-  // Stable sort of the display order by a column.
-  void Sort(int column, bool descending);
+  // The display order stably sorted by a column, as found-row indexes. Only reads the rows, so it
+  // may run beside readers of the rows.
+  std::vector<uint32_t> SortedOrder(int column, bool descending) const;
+  // Puts rows in an order made by SortedOrder since the last append.
+  void SetOrder(std::vector<uint32_t> order) { order_ = std::move(order); }
+  void Sort(int column, bool descending) { SetOrder(SortedOrder(column, descending)); }
 
   // Bytes held for the rows and their order.
   size_t MemoryBytes() const;

@@ -25,7 +25,9 @@
 namespace {
 
 constexpr auto kSliceTime = std::chrono::milliseconds(30);
-constexpr qint64 kProgressDelayMs = 500;
+constexpr int kProgressDelayMs = 500;
+// Sorts of fewer rows take a few milliseconds and run at once.
+constexpr size_t kBackgroundSortRows = 100'000;
 constexpr uint64_t kStepsPerCheck = 4096;
 // The table's row header keeps a size entry for every row.
 constexpr size_t kViewBytesPerRow = 8;
@@ -57,7 +59,8 @@ TForm1::TForm1(QWidget* parent)
       Button1(Named(new QPushButton(QStringLiteral("Посчитать"), Panel1), "Button1")),
       ListView1(Named(new QTableView(this), "ListView1")),
       model_(new FitRowModel(this)),
-      slice_timer_(new QTimer(this)) {
+      slice_timer_(new QTimer(this)),
+      progress_timer_(new QTimer(this)) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Form1"));
   resize(469, 366);
@@ -101,18 +104,22 @@ TForm1::TForm1(QWidget* parent)
 
   slice_timer_->setSingleShot(true);
   connect(slice_timer_, &QTimer::timeout, this, &TForm1::SearchSlice);
+  progress_timer_->setSingleShot(true);
+  connect(progress_timer_, &QTimer::timeout, this, &TForm1::ShowProgress);
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   connect(ListView1->horizontalHeader(), &QHeaderView::sectionClicked, this, &TForm1::ListView1ColumnClick);
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+  if (sort_thread_.joinable()) sort_thread_.join();
+}
 
 void TForm1::Fail(const QString& message) {
   ShowError(QString::fromStdString(kit::ErrorBoxText(message.toStdString())));
 }
 
 void TForm1::Button1Click() {
-  if (Searching()) return;
+  if (Busy()) return;
   model_->Clear();
   ListView1->horizontalHeader()->setSortIndicatorShown(false);
   try {
@@ -125,10 +132,7 @@ void TForm1::Button1Click() {
     Fail(QString::fromStdString(e.what()));
     return;
   }
-  Button1->setEnabled(false);
-  ListView1->horizontalHeader()->setSectionsClickable(false);
-  setCursor(Qt::BusyCursor);
-  search_clock_.start();
+  BeginWork();
   SearchSlice();
 }
 
@@ -140,12 +144,10 @@ void TForm1::SearchSlice() {
       over = search_->Run(model_->rows(), kStepsPerCheck);
     } while (!over && std::chrono::steady_clock::now() < slice_end);
   } catch (const std::bad_alloc&) {
-    model_->ShowNewRows();
     EndSearch();
     Fail(QStringLiteral("Out of memory"));
     return;
   }
-  model_->ShowNewRows();
   if (over) {
     const bool stopped_full = search_->stopped_full();
     EndSearch();
@@ -155,34 +157,68 @@ void TForm1::SearchSlice() {
     }
     return;
   }
-  if (!progress_ && search_clock_.elapsed() >= kProgressDelayMs) ShowProgress();
-  if (progress_) {
-    progress_->setLabelText(QStringLiteral("Поиск сочетаний…\nНайдено строк: %1").arg(Count(model_->rows().size())));
-  }
+  model_->ShowNewRows();
+  if (progress_) progress_->setLabelText(SearchProgressText());
   slice_timer_->start(0);
 }
 
-void TForm1::ShowProgress() {
-  progress_ = new QProgressDialog(this);
-  progress_->setObjectName(QStringLiteral("SearchProgress"));
-  progress_->setWindowTitle(windowTitle());
-  progress_->setCancelButtonText(QStringLiteral("Отмена"));
-  progress_->setRange(0, 0);
-  progress_->setMinimumDuration(0);
-  progress_->setWindowModality(Qt::WindowModal);
-  progress_->setAutoReset(false);
-  progress_->setAutoClose(false);
-  connect(progress_, &QProgressDialog::canceled, this, &TForm1::CancelSearch);
-  progress_->show();
+QString TForm1::SearchProgressText() const {
+  return QStringLiteral("Поиск сочетаний…\nНайдено строк: %1").arg(Count(model_->rows().size()));
 }
 
 void TForm1::CancelSearch() {
-  if (Searching()) EndSearch();
+  if (search_) EndSearch();
 }
 
 void TForm1::EndSearch() {
   search_.reset();
   slice_timer_->stop();
+  model_->ShowNewRows();
+  EndWork();
+}
+
+void TForm1::ListView1ColumnClick(int column) {
+  if (Busy()) return;
+  const fitcalc::SortRequest request = sort_.Click(column);
+  ListView1->horizontalHeader()->setSortIndicator(column,
+                                                  request.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+  ListView1->horizontalHeader()->setSortIndicatorShown(true);
+  const fitcalc::FitRows& rows = model_->rows();
+  if (rows.size() < kBackgroundSortRows) {
+    model_->SetOrder(rows.SortedOrder(request.column, request.descending));
+    return;
+  }
+  // The list keeps reading the rows while they are sorted; nothing changes them until EndSort.
+  BeginWork();
+  sort_thread_ = std::thread([this, &rows, request] {
+    auto order = std::make_shared<std::vector<uint32_t>>();
+    bool out_of_memory = false;
+    try {
+      *order = rows.SortedOrder(request.column, request.descending);
+    } catch (const std::bad_alloc&) {
+      out_of_memory = true;
+    }
+    QMetaObject::invokeMethod(
+        this, [this, order, out_of_memory] { EndSort(std::move(*order), out_of_memory); }, Qt::QueuedConnection);
+  });
+}
+
+void TForm1::EndSort(std::vector<uint32_t> order, bool out_of_memory) {
+  sort_thread_.join();
+  if (!out_of_memory) model_->SetOrder(std::move(order));
+  EndWork();
+  if (out_of_memory) Fail(QStringLiteral("Out of memory"));
+}
+
+void TForm1::BeginWork() {
+  Button1->setEnabled(false);
+  ListView1->horizontalHeader()->setSectionsClickable(false);
+  setCursor(Qt::BusyCursor);
+  progress_timer_->start(kProgressDelayMs);
+}
+
+void TForm1::EndWork() {
+  progress_timer_->stop();
   if (progress_) {
     progress_->hide();
     progress_->deleteLater();
@@ -193,11 +229,22 @@ void TForm1::EndSearch() {
   unsetCursor();
 }
 
-void TForm1::ListView1ColumnClick(int column) {
-  if (Searching()) return;
-  model_->ColumnClick(sort_, column);
-  // The flag has flipped already: it now tells the direction of the next click.
-  ListView1->horizontalHeader()->setSortIndicator(column,
-                                                  sort_.SortDescending ? Qt::AscendingOrder : Qt::DescendingOrder);
-  ListView1->horizontalHeader()->setSortIndicatorShown(true);
+void TForm1::ShowProgress() {
+  progress_ = new QProgressDialog(this);
+  progress_->setObjectName(QStringLiteral("WorkProgress"));
+  progress_->setWindowTitle(windowTitle());
+  progress_->setRange(0, 0);
+  progress_->setMinimumDuration(0);
+  progress_->setAutoReset(false);
+  progress_->setAutoClose(false);
+  progress_->setWindowModality(Qt::WindowModal);
+  if (search_) {
+    progress_->setLabelText(SearchProgressText());
+    progress_->setCancelButtonText(QStringLiteral("Отмена"));
+    connect(progress_, &QProgressDialog::canceled, this, &TForm1::CancelSearch);
+  } else {
+    progress_->setLabelText(QStringLiteral("Сортировка…"));
+    progress_->setCancelButton(nullptr);
+  }
+  progress_->show();
 }

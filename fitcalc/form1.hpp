@@ -1,8 +1,8 @@
 #pragma once
-#include <QElapsedTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "fitcalc/fit_search.hpp"
 #include "fitcalc/sort_state.hpp"
@@ -16,8 +16,9 @@ class QTimer;
 class QTableView;
 
 // The calculator's window: the capacity, the items one a line, the button, and the result list.
-// A search runs in short slices on the window's thread, so the window stays alive; after half a
-// second it shows the rows found so far and can be cancelled, keeping those rows.
+// A search runs in short slices on the window's thread and a long sort on a thread of its own, so
+// the window stays alive; work that lasts over half a second shows a progress dialog, and a search
+// can be cancelled there, keeping the rows found so far.
 class TForm1 : public QWidget {
   Q_OBJECT
 
@@ -37,18 +38,24 @@ class TForm1 : public QWidget {
   void Button1Click();
   void ListView1ColumnClick(int column);
   void CancelSearch();
-  bool Searching() const { return search_ != nullptr; }
+  // Whether a search or a sort is running.
+  bool Busy() const { return search_ || sort_thread_.joinable(); }
 
  private:
   void SearchSlice();
-  void ShowProgress();
   void EndSearch();
+  void EndSort(std::vector<uint32_t> order, bool out_of_memory);
+  void BeginWork();
+  void EndWork();
+  void ShowProgress();
+  QString SearchProgressText() const;
   void Fail(const QString& message);
 
   FitRowModel* model_;
   fitcalc::SortState sort_;
   std::unique_ptr<fitcalc::FitSearch> search_;
+  std::thread sort_thread_;
   QTimer* slice_timer_;
-  QElapsedTimer search_clock_;
+  QTimer* progress_timer_;
   QProgressDialog* progress_ = nullptr;
 };

@@ -1,19 +1,24 @@
 #pragma once
-#include "fit_rows.hpp"
 
 namespace fitcalc {
+
+struct SortRequest {
+  int column;
+  bool descending;
+};
 
 // The list's sort state: one direction flag for both columns, flipped by every header click.
 struct SortState {
   int SortColumn = 0;
   bool SortDescending = false;
 
-  // A click on header `column`: sorts `rows` by it in the current direction, then flips the
-  // direction, also when there is nothing to sort.
-  void ColumnClick(FitRows& rows, int column) {
+  // A click on header `column`: gives the sort to make (by that column in the current direction)
+  // and flips the direction for the next click, also when there is nothing to sort.
+  SortRequest Click(int column) {
     SortColumn = column;
-    rows.Sort(SortColumn, SortDescending);
+    const SortRequest request{SortColumn, SortDescending};
     SortDescending = !SortDescending;
+    return request;
   }
 };
 

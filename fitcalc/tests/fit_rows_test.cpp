@@ -47,22 +47,26 @@ TEST(FitRows, KeepsRowsCompactAndMakesTheirTexts) {
 TEST(SortState, ClicksAlternateOneDirectionForBothColumns) {
   FitRows rows = DefaultRows();
   SortState state;
-  state.ColumnClick(rows, 0);
+  auto click = [&state](FitRows& rows, int column) {
+    const SortRequest request = state.Click(column);
+    rows.Sort(request.column, request.descending);
+  };
+  click(rows, 0);
   EXPECT_EQ(Texts(rows),
             (std::vector<std::string>{"300|0 4100 100 ", "300|4100 100 ", "3900|0 500 100 ", "3900|500 100 "}));
-  state.ColumnClick(rows, 0);
+  click(rows, 0);
   EXPECT_EQ(Texts(rows),
             (std::vector<std::string>{"3900|0 500 100 ", "3900|500 100 ", "300|0 4100 100 ", "300|4100 100 "}));
-  state.ColumnClick(rows, 1);
+  click(rows, 1);
   EXPECT_EQ(Texts(rows),
             (std::vector<std::string>{"300|0 4100 100 ", "3900|0 500 100 ", "300|4100 100 ", "3900|500 100 "}));
-  state.ColumnClick(rows, 1);
+  click(rows, 1);
   EXPECT_EQ(Texts(rows),
             (std::vector<std::string>{"3900|500 100 ", "300|4100 100 ", "3900|0 500 100 ", "300|0 4100 100 "}));
   EXPECT_FALSE(state.SortDescending);
 
   FitRows empty;
-  state.ColumnClick(empty, 1);
+  click(empty, 1);
   EXPECT_TRUE(state.SortDescending);
   EXPECT_EQ(state.SortColumn, 1);
 }

@@ -8,6 +8,8 @@
 #include <QTableView>
 #include <QtTest>
 
+constexpr int kBackgroundSortRows = 100000;
+
 class Form1Test : public QObject {
   Q_OBJECT
 
@@ -110,8 +112,10 @@ class Form1Test : public QObject {
   }
 
   void hugeSearchShowsProgressAndCanBeCancelled() {
-    Calculate("20", QString("1\n").repeated(40));
-    QVERIFY(form_->Searching());
+    QString items;
+    for (int i = 0; i < 40; ++i) items += QString::number(i % 5 + 1) + " файл\n";
+    Calculate("30", items);
+    QVERIFY(form_->Busy());
     QVERIFY(!form_->Button1->isEnabled());
     QProgressDialog* progress = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((progress = form_->findChild<QProgressDialog*>()) && progress->isVisible(), 3000);
@@ -120,20 +124,33 @@ class Form1Test : public QObject {
     QVERIFY(cancel);
     QTest::mouseClick(cancel, Qt::LeftButton);
 
-    QVERIFY(!form_->Searching());
+    QVERIFY(!form_->Busy());
     QVERIFY(form_->Button1->isEnabled());
     const int found = model()->rowCount();
-    QVERIFY(found > 1000);
+    QVERIFY(found > kBackgroundSortRows);
     QTest::qWait(100);
     QCOMPARE(model()->rowCount(), found);
     QVERIFY(errors_.isEmpty());
 
-    // The rows found stay and sort: each row takes 20 items of size 1, so the texts order them.
+    // The rows found stay and sort, this many on a thread of their own.
+    auto in_order = [this](int column, bool descending) {
+      for (int i = 1; i < 1000; ++i) {
+        const QVariant a = model()->index(i - 1, column).data(), b = model()->index(i, column).data();
+        const bool ordered = column == 0 ? a.toLongLong() <= b.toLongLong() : a.toString() <= b.toString();
+        const bool reversed = column == 0 ? a.toLongLong() >= b.toLongLong() : a.toString() >= b.toString();
+        if (!(descending ? reversed : ordered)) return false;
+      }
+      return true;
+    };
+    ClickHeader(0);
+    QVERIFY(form_->Busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->Busy(), 30000);
+    QVERIFY(in_order(0, false));
     ClickHeader(1);
-    ClickHeader(1);
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->Busy(), 30000);
+    QVERIFY(in_order(1, true));
+    QVERIFY(!in_order(1, false));
     QCOMPARE(model()->rowCount(), found);
-    QCOMPARE(model()->index(0, 0).data().toString(), QString("0"));
-    QVERIFY(model()->index(0, 1).data().toString() >= model()->index(found - 1, 1).data().toString());
   }
 };
 
