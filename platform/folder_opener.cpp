@@ -25,7 +25,9 @@ int OpenFolder(const std::string& dir) {
   // A session of its own: closing the caller's terminal must not take the file manager along.
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
   char program[] = "xdg-open";
-  std::string target = dir;
+  // xdg-open reads an argument starting with "-" as an option and one with a colon
+  // before its first "/" as a URL; "./" keeps a relative folder a folder.
+  std::string target = dir.empty() || dir.front() == '/' ? dir : "./" + dir;
   char* argv[] = {program, target.data(), nullptr};
 
   // The opener is spawned from a middle process that ends at once, which hands it to

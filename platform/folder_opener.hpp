@@ -3,7 +3,8 @@
 
 namespace kit {
 
-// Starts `xdg-open DIR` (argv form, no shell) and returns without waiting for it. The
+// Starts `xdg-open DIR` (argv form, no shell; a relative DIR as "./DIR", so that it
+// cannot pass for an option or a URL) and returns without waiting for it. The
 // opener runs in a session of its own with stdin and stdout on /dev/null and is never
 // our child, so it outlives the caller and leaves no zombie behind. Returns 0 once the
 // opener was started, otherwise the errno of the failed start (e.g. ENOENT when there
