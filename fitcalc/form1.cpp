@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -100,7 +101,10 @@ TForm1::TForm1(QWidget* parent)
   layout->addWidget(Panel1);
   layout->addWidget(ListView1, 1);
 
-  ShowError = [this](const QString& message) { QMessageBox::critical(this, windowTitle(), message); };
+  // Boxes carry the program's title, as the window's own title is just "Form1".
+  ShowError = [this](const QString& message) {
+    QMessageBox::critical(this, QCoreApplication::applicationName(), message);
+  };
 
   slice_timer_->setSingleShot(true);
   connect(slice_timer_, &QTimer::timeout, this, &TForm1::SearchSlice);
@@ -232,7 +236,7 @@ void TForm1::EndWork() {
 void TForm1::ShowProgress() {
   progress_ = new QProgressDialog(this);
   progress_->setObjectName(QStringLiteral("WorkProgress"));
-  progress_->setWindowTitle(windowTitle());
+  progress_->setWindowTitle(QCoreApplication::applicationName());
   progress_->setRange(0, 0);
   progress_->setMinimumDuration(0);
   progress_->setAutoReset(false);

@@ -4,6 +4,7 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  app.setApplicationName("fitcalc");
   TForm1 Form1;
   Form1.show();
   return app.exec();
