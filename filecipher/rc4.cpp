@@ -19,9 +19,9 @@ void CipherInit(CipherState& state, std::string_view key) {
 
 // Eight bytes a round, XORed as one word. The counters run free and are masked only
 // where they index the permutation, so each step adds to j without waiting on a mask.
-// S[i] of the next step is read before this step's swap stores and corrected when
-// the swap moved it (j landed on the next i); that takes the store out of the path
-// from one step to the next.
+// S[i] of the next step is read before this step's swap stores; when the swap moved it
+// (j landed on the next i, one step in 256) a rarely taken branch puts it right, which
+// keeps the stores and the compare out of the path from one step to the next.
 void CipherBlock(CipherState& state, const uint8_t* in, uint8_t* out, size_t n) {
   size_t k = 0;
   if (n >= 8) {
@@ -42,7 +42,8 @@ void CipherBlock(CipherState& state, const uint8_t* in, uint8_t* out, size_t n) 
         s[jm] = si;
         s[i & 255] = sj;
         keystream |= static_cast<uint64_t>(static_cast<uint8_t>(s[(si + sj) & 255])) << (8 * b);
-        si = jm == next ? si : next_si;
+        if (__builtin_expect(jm == next, 0)) next_si = si;
+        si = next_si;
       }
       uint64_t word;
       std::memcpy(&word, in + k, 8);
