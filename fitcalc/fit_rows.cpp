@@ -125,29 +125,6 @@ std::vector<int> FitRows::Items(size_t row) const {
   return result;
 }
 
-int FitRows::CompareSizes(const uint64_t* a, const uint64_t* b) const {
-  ItemCursor items_a(a + 1, words_), items_b(b + 1, words_);
-  for (;;) {
-    const int item_a = items_a.Next(), item_b = items_b.Next();
-    const int rank_a = item_a ? text_ranks_[item_a - 1] : 0;
-    const int rank_b = item_b ? text_ranks_[item_b - 1] : 0;
-    if (rank_a != rank_b) return rank_a < rank_b ? -1 : 1;
-    if (rank_a == 0) return 0;
-  }
-}
-
-int FitRows::CompareFound(uint32_t a, uint32_t b, int column) const {
-  if (column == 0) {
-    const int64_t value_a = static_cast<int64_t>(Found(a)[0]), value_b = static_cast<int64_t>(Found(b)[0]);
-    return value_a < value_b ? -1 : value_a > value_b ? 1 : 0;
-  }
-  return CompareSizes(Found(a), Found(b));
-}
-
-int FitRows::Compare(size_t a, size_t b, int column, bool descending) const {
-  return descending ? CompareFound(Index(b), Index(a), column) : CompareFound(Index(a), Index(b), column);
-}
-
 // The ranks of kKeyRanks items from item position `skip` on, the first in the top bits, 0 after the
 // last item.
 uint64_t FitRows::SizesKey(const uint64_t* row, int skip) const {
@@ -204,7 +181,9 @@ std::vector<uint32_t> FitRows::SortedOrder(int column, bool descending) const {
 }
 
 size_t FitRows::PeakBytesPerRow(size_t item_count) {
-  return (1 + std::max<size_t>(1, (item_count + 63) / 64)) * sizeof(uint64_t) + sizeof(uint32_t) + 2 * sizeof(Keyed);
+  // While a sort runs, the old order, the new one and the keys with their merge buffer.
+  return (1 + std::max<size_t>(1, (item_count + 63) / 64)) * sizeof(uint64_t) + 2 * sizeof(uint32_t) +
+         2 * sizeof(Keyed);
 }
 
 size_t FitRows::MemoryBytes() const {

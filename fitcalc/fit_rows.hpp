@@ -34,11 +34,9 @@ class FitRows {
   // The row's item numbers, highest first.
   std::vector<int> Items(size_t row) const;
 
-  // Three-way comparison of rows `a` and `b` (display order) by column 0 (remainder, as numbers) or
-  // column 1 (sizes text, as text with ASCII case ignored, a prefix first); descending exchanges them.
-  int Compare(size_t a, size_t b, int column, bool descending) const;
-  // The display order stably sorted by a column, as found-row indexes. Only reads the rows, so it
-  // may run beside readers of the rows.
+  // The display order stably sorted by column 0 (remainders, as numbers) or column 1 (sizes texts,
+  // as text, a prefix first), as found-row indexes; descending exchanges the rows compared. Only
+  // reads the rows, so it may run beside readers of the rows.
   std::vector<uint32_t> SortedOrder(int column, bool descending) const;
   // Puts rows in an order made by SortedOrder since the last append.
   void SetOrder(std::vector<uint32_t> order) { order_ = std::move(order); }
@@ -54,8 +52,6 @@ class FitRows {
 
   const uint64_t* Found(uint32_t index) const;
   uint32_t Index(size_t row) const { return order_.empty() ? static_cast<uint32_t>(row) : order_[row]; }
-  int CompareFound(uint32_t a, uint32_t b, int column) const;
-  int CompareSizes(const uint64_t* a, const uint64_t* b) const;
   uint64_t SizesKey(const uint64_t* row, int skip) const;
 
   std::vector<int32_t> sizes_;
