@@ -111,6 +111,7 @@ TForm1::TForm1(QWidget* parent)
   progress_timer_->setSingleShot(true);
   connect(progress_timer_, &QTimer::timeout, this, &TForm1::ShowProgress);
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+  connect(Edit1, &QLineEdit::returnPressed, this, &TForm1::Button1Click);
   connect(ListView1->horizontalHeader(), &QHeaderView::sectionClicked, this, &TForm1::ListView1ColumnClick);
 }
 

@@ -58,6 +58,10 @@ class Form1Test : public QObject {
     QCOMPARE(model()->headerData(0, Qt::Horizontal).toString(), QString("Остаток"));
     QCOMPARE(model()->headerData(1, Qt::Horizontal).toString(), QString("Размеры элементов"));
     QCOMPARE(model()->rowCount(), 0);
+
+    // Enter in the capacity field calculates as the button does.
+    QTest::keyClick(form_->Edit1, Qt::Key_Return);
+    QCOMPARE(model()->rowCount(), 4);
   }
 
   void exampleGivesFourRowsThenSortsBothColumns() {
