@@ -133,6 +133,9 @@ void TForm1::Button1Click() {
     if (sizes.empty()) return;
     model_->Clear(sizes, RowLimit(sizes.size()));
     search_ = std::make_unique<fitcalc::FitSearch>(std::move(sizes), capacity);
+  } catch (const std::bad_alloc&) {
+    Fail(QStringLiteral("Out of memory"));
+    return;
   } catch (const std::exception& e) {
     Fail(QString::fromStdString(e.what()));
     return;
