@@ -14,8 +14,7 @@
 namespace kit {
 namespace {
 
-// Large enough to keep system calls rare, small enough to stay in the cache while the
-// cipher passes over it.
+// Large enough to keep system calls rare; the memory used stays the same for any file size.
 constexpr size_t kBlockSize = 1 << 20;
 
 class InputFile {

@@ -67,6 +67,7 @@ for place in "${places[@]}"; do
     printf line, "openssl enc", p[1], p[2], p[3], 1073.741824 / p[1]
     printf line, "openssl enc + sync", q[1], q[2], q[3], 1073.741824 / q[1]
     printf "  ratio %.2fx the peer'"'"'s time, %.2fx with its file synced (goal: at most 1.00x)\n", o[1] / p[1], o[1] / q[1]
+    printf "  processor time (user + sys) %.2fx the peer'"'"'s\n", (o[2] + o[3]) / (p[2] + p[3])
   }'
   rm -f "$dir/ours" "$dir/peer"
 done
