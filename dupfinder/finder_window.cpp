@@ -277,8 +277,9 @@ void TForm1::UpdateProgress() {
     progress_dialog_->setWindowModality(Qt::WindowModal);
     connect(progress_dialog_, &QProgressDialog::canceled, this, [this] { progress_.Cancel(); });
   }
-  QString text = phase_ + QString::fromUtf8("…\nПапок: %1, файлов: %2").arg(progress_.folders).arg(progress_.files);
+  QString text = phase_ + QString::fromUtf8("…");
   const uint64_t total = progress_.bytes_total;
+  if (total == 0) text += QString::fromUtf8("\nПапок: %1, файлов: %2").arg(progress_.folders).arg(progress_.files);
   if (total > 0) {
     text += QString::fromUtf8("\nПрочитано: %1 из %2 МБ").arg(Megabytes(progress_.bytes_done), Megabytes(total));
     progress_dialog_->setRange(0, 1000);
