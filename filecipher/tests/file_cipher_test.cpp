@@ -184,13 +184,31 @@ TEST_F(FileCipherTest, FailuresNameTheFileAndTouchNothing) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"folder", "in", "kept"}));
 }
 
+// As a writer would find it, a read-only file is refused even though its folder would
+// allow putting another file in its place. Checked as an ordinary user: root may write
+// anything.
 TEST_F(FileCipherTest, ReadOnlyTargetIsNotReplaced) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
   WriteAll(Path("in"), "contents");
   WriteAll(Path("locked"), "locked contents");
-  fs::permissions(Path("locked"), fs::perms::owner_read);
-  EXPECT_THROW(CipherFile(Path("in"), Path("locked"), "k"), CipherFailure);
+  fs::permissions(Path("locked"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(dir_, fs::perms::all);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    try {
+      CipherFile(Path("in"), Path("locked"), "k");
+    } catch (const CipherFailure& failure) {
+      _exit(failure.side == CipherFailure::Side::kOutput && std::string(failure.what()) == "File access denied" ? 0
+                                                                                                                : 1);
+    }
+    _exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(ReadAll(Path("locked")), "locked contents");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"in", "locked"}));
 }
 
 // A write that fails part-way (the file size limit makes the kernel refuse it).
