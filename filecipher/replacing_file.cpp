@@ -16,6 +16,9 @@
 namespace kit {
 namespace {
 
+// How far the disk may lag behind the writes.
+constexpr uint64_t kWriteBehind = 64 << 20;
+
 [[noreturn]] void ThrowErrno(int err) { throw IoErrorFromErrno(err); }
 
 // The file a write to `path` lands in: the end of a symbolic link, so that replacing
@@ -83,7 +86,15 @@ void ReplacingFile::Write(const uint8_t* data, size_t n) {
     n -= static_cast<size_t>(done);
     written_ += static_cast<uint64_t>(done);
   }
+  // Start writing this block to the disk, and wait for what was written well before it:
+  // the unwritten data stays bounded, progress follows the disk, and Commit's flush is short.
   sync_file_range(fd_, static_cast<off_t>(start), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+  if (written_ > kWriteBehind) {
+    const uint64_t settled = written_ - kWriteBehind;
+    sync_file_range(fd_, static_cast<off_t>(flushed_), static_cast<off_t>(settled - flushed_),
+                    SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    flushed_ = settled;
+  }
 }
 
 void ReplacingFile::Commit() {

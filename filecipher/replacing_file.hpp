@@ -15,8 +15,6 @@ class ReplacingFile {
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-  // Appends `data` and starts writing it out to the disk, so that Commit has little
-  // left to wait for.
   void Write(const uint8_t* data, size_t n);
   // Flushes the contents to the disk and renames the file over the target.
   void Commit();
@@ -28,6 +26,7 @@ class ReplacingFile {
   std::string temp_;
   int fd_ = -1;
   uint64_t written_ = 0;
+  uint64_t flushed_ = 0;  // known to be on the disk
 };
 
 }  // namespace kit
