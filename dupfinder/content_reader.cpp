@@ -6,6 +6,8 @@
 #include <xxhash.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <new>
 
 #include "checksum/crc32.hpp"
 #include "dupfinder/file_access.hpp"
@@ -15,10 +17,22 @@ namespace kit::dup {
 
 namespace {
 constexpr size_t kBlock = 1 << 20;
+
+unsigned char* AlignedBlock() {
+  void* block = std::aligned_alloc(4096, kBlock);
+  if (block == nullptr) throw std::bad_alloc();
+  return static_cast<unsigned char*>(block);
 }
+}  // namespace
 
 struct ContentReader::State {
-  std::unique_ptr<unsigned char[]> buffer = std::make_unique_for_overwrite<unsigned char[]>(kBlock);
+  // Page-aligned: the kernel's copy out of the page cache runs at a fraction of
+  // its speed on some processors when the target is only 16-byte aligned, as
+  // a plain heap block is.
+  struct Free {
+    void operator()(unsigned char* p) const { std::free(p); }
+  };
+  std::unique_ptr<unsigned char[], Free> buffer{AlignedBlock()};
   XXH3_state_t* xxh = XXH3_createState();
   ~State() { XXH3_freeState(xxh); }
 };
@@ -34,16 +48,17 @@ RowChecksum ContentReader::Read(int dir_fd, const char* name, Progress* progress
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   XXH3_128bits_reset(state_->xxh);
   uint32_t crc = 0xFFFFFFFFu;
-  for (;;) {
+  for (bool first = true;; first = false) {
     const ssize_t got = ::read(fd, state_->buffer.get(), kBlock);
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
       throw IoErrorFromErrno(errno);
     }
+    // Read-ahead advice pays only for files longer than one block.
+    if (first && static_cast<size_t>(got) == kBlock) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     crc = UpdateCrc(crc, state_->buffer.get(), got);
     XXH3_128bits_update(state_->xxh, state_->buffer.get(), static_cast<size_t>(got));
     if (progress) progress->bytes_done.fetch_add(static_cast<uint64_t>(got), std::memory_order_relaxed);
