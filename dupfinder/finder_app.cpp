@@ -22,7 +22,7 @@ void RaiseOpenFileLimit() {
 
 }  // namespace
 
-int RunFinder(int argc, char** argv, const FinderKind& kind) {
+int RunFinder(int argc, char** argv, const FinderKind& kind, const std::function<void(TForm1&)>& prepare) {
   const std::vector<std::string> arguments = ArgumentList(argc, argv);
   QApplication app(argc, argv);
   const QString caption = QString::fromStdString(kind.Traits().caption);
@@ -35,6 +35,7 @@ int RunFinder(int argc, char** argv, const FinderKind& kind) {
 
   RaiseOpenFileLimit();
   TForm1 form(kind);
+  if (prepare) prepare(form);
   server.SetMessageHandler(
       [&form](const HandOffMessage& message, std::function<void()> done) { form.HandOff(message, std::move(done)); });
   server.SetSessionEndHandler([&form] { form.HandOffEnded(); });

@@ -179,7 +179,7 @@ void TForm1::RunQueued() {
     job();
   }
   if (depth_ > 0) return;
-  if (close_requested_ && level_ == 0) {
+  if (close_requested_) {
     close_requested_ = false;
     close();
     return;
@@ -242,6 +242,7 @@ void TForm1::DuplicatePass() {
 
 void TForm1::RunWork(const QString& phase, const std::function<void()>& work) {
   phase_ = phase;
+  work_start_ = TickCount();
   busy_ = true;
   model_->SetLocked(true);
   std::exception_ptr error;
@@ -264,7 +265,7 @@ void TForm1::RunWork(const QString& phase, const std::function<void()>& work) {
 }
 
 void TForm1::UpdateProgress() {
-  if (!busy_ || static_cast<uint32_t>(TickCount() - batch_start_) < 500) return;
+  if (!busy_ || static_cast<uint32_t>(TickCount() - (level_ > 0 ? batch_start_ : work_start_)) < 500) return;
   if (!progress_dialog_) {
     progress_dialog_ = new QProgressDialog(this);
     progress_dialog_->setObjectName("ProgressDialog");
@@ -389,7 +390,7 @@ void TForm1::dropEvent(QDropEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  if (depth_ > 0 || level_ > 0) {
+  if (depth_ > 0) {
     // Close once the running batch has stopped.
     progress_.Cancel();
     close_requested_ = true;
@@ -420,6 +421,7 @@ void TForm1::Delete1Click() {
       Report(std::current_exception());
       return;
     }
+    if (progress_dialog_) progress_dialog_->hide();
     std::vector<bool> moved(plan.paths.size(), true);
     if (!plan.paths.empty()) {
       QString note;
@@ -492,7 +494,18 @@ void TForm1::Uncheckselected1Click() {
 }
 
 void TForm1::ListView1ColumnClick(int column) {
-  WhenIdle([this, column] { ChangeRows([&] { ColumnClick(store_, sort_, column); }); });
+  WhenIdle([this, column] {
+    // A million rows take a moment: sort a copy off the UI thread, then swap it in.
+    SelectionToRows();
+    std::vector<Row> sorted = store_.rows;
+    SortState state = sort_;
+    state.SortColumn = column;
+    RunWork(QString::fromUtf8("Сортировка"), [&] { SortRows(store_.texts, sorted, state); });
+    state.SortAscending = !state.SortAscending;
+    sort_ = state;
+    model_->Rebuild([&] { store_.rows.swap(sorted); });
+    RowsToSelection();
+  });
 }
 
 // --- Rows and selection ------------------------------------------------------

@@ -111,6 +111,7 @@ class TForm1 : public QMainWindow {
   Progress progress_;
 
   uint32_t batch_start_ = 0;
+  uint32_t work_start_ = 0;
   int level_ = 0;
   int hand_off_levels_ = 0;
   Owner owner_ = Owner::kNone;
