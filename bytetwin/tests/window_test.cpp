@@ -1,0 +1,219 @@
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "bytetwin/file_kind.hpp"
+#include "bytetwin/file_window.hpp"
+#include "dupfinder/finder_window.hpp"
+#include "platform/qt/single_instance.hpp"
+#include "platform/qt/trash_service.hpp"
+
+using kit::dup::TForm1;
+
+class WindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    // A trash and a runtime folder of the test's own: hand-offs of other running
+    // copies cannot reach it, nor its hand-offs them.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data_.path()));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path()));
+  }
+
+  void init() {
+    tree_ = std::make_unique<QTemporaryDir>();
+    // Three copies of "hello" (one given on its own), two empty files, and a file
+    // of the same size with other bytes.
+    Write("single.txt", "hello");
+    Write("tree/a.txt", "hello");
+    Write("tree/sub/b.txt", "hello");
+    Write("tree/e1", "");
+    Write("tree/sub/e2", "");
+    Write("tree/odd", "HELLO");
+    form_ = std::make_unique<TForm1>(kind_);
+    kit::bytetwin::PrepareWindow(*form_);
+    errors_.clear();
+    form_->ShowError = [this](const QString& message) { errors_ << message; };
+  }
+
+  void cleanup() {
+    server_.reset();
+    form_.reset();
+    kit::SetTrashConfirmation({});
+  }
+
+  void emptyStartShowsTheFileFinderWindow() {
+    form_->FormCreate({});
+    QCOMPARE(form_->windowTitle(), QString("CRC файла"));
+    QCOMPARE(form_->pos(), QPoint(220, 174));
+    QCOMPARE(form_->size(), QSize(712, 433));
+    QStringList widths;
+    for (int c = 0; c < 5; ++c) widths << QString::number(form_->ListView1->columnWidth(c));
+    QCOMPARE(widths, (QStringList{"150", "270", "80", "100", "100"}));
+    QCOMPARE(form_->Panel1->text(), QString("456"));
+    QAction* check_duplicate = form_->PopupMenu1->actions().first();
+    QCOMPARE(check_duplicate->objectName(), QString("Checkdublicate1"));
+    QCOMPARE(check_duplicate->text(), QString("Check duplicate"));
+    QCOMPARE(Panel(1), QString("Всего в списке: 0"));
+    QCOMPARE(Panel(2), QString("Дубликатов: 0"));
+  }
+
+  void aFileAndAFolderOnOneCommandLine() {
+    form_->FormCreate({Arg("single.txt"), Arg("tree")});
+    QCOMPARE(Panel(1), QString("Всего в списке: 6"));
+    QCOMPARE(Panel(2), QString("Дубликатов: 8"));  // 3·2 for the copies of "hello", 2 for the empty files
+    QCOMPARE(Cell("single.txt", 1), tree_->path());
+    QCOMPARE(Cell("b.txt", 1), Path("tree/sub"));
+    for (const char* name : {"e1", "e2"}) {
+      QCOMPARE(Cell(name, 2), QString("00000000"));
+      QCOMPARE(Cell(name, 4), QString("True"));
+    }
+    QCOMPARE(Cell("odd", 3), QString("5"));
+    QVERIFY(!Cell("odd", 2).isEmpty());
+    QCOMPARE(Cell("odd", 4), QString());
+    QVERIFY(errors_.isEmpty());
+
+    Trigger("OnlyDup");  // the empty files stay: their CRC "00000000" is no reason to go here
+    QCOMPARE(Column(0).size(), 5);
+    QCOMPARE(Row("odd"), -1);
+    QVERIFY(Row("e1") >= 0 && Row("e2") >= 0);
+    QCOMPARE(Panel(1), QString("Всего в списке: 5"));
+  }
+
+  void checkAllButOneCopyAndSendThemToTheTrash() {
+    form_->FormCreate({Arg("single.txt"), Arg("tree")});
+    Trigger("Checkdublicate1");
+    QCOMPARE(Checked().size(), 3);  // two of the three copies, one of the two empty files
+    qsizetype asked = 0;
+    kit::SetTrashConfirmation([&](QWidget*, qsizetype count, const QString&) {
+      asked = count;
+      return true;
+    });
+    const QStringList checked = Checked();
+    Trigger("Delete1");
+    QCOMPARE(asked, 3);
+    for (const QString& name : checked) {
+      QCOMPARE(Row(name), -1);
+      QVERIFY(QFile::exists(data_.filePath("Trash/files/" + name)));
+    }
+    QCOMPARE(Panel(1), QString("Всего в списке: 3"));
+    QCOMPARE(Panel(2), QString("Дубликатов: 0"));
+    QVERIFY(Checked().isEmpty());
+  }
+
+  void keysStillMoveThroughTheList() {
+    QVERIFY(form_->ListView1->findChild<QObject*>("ListView1KeyDown"));
+    form_->FormCreate({Arg("tree")});
+    form_->show();
+    form_->ListView1->setFocus();
+    form_->ListView1->setCurrentIndex(form_->ListView1->model()->index(0, 0));
+    QTest::keyClick(form_->ListView1, Qt::Key_Down);
+    QCOMPARE(form_->ListView1->currentIndex().row(), 1);
+  }
+
+  void secondStartWithAMissingPathAppendsNothingAndShowsNoError() {
+    form_->FormCreate({Arg("tree")});
+    Listen(QStringLiteral("CRC файла"));
+    server_->SetMessageHandler([this](const kit::HandOffMessage& message, std::function<void()> done) {
+      form_->HandOff(message, std::move(done));
+    });
+    ClickHeader(0);
+    QCOMPARE(form_->Sort().SortColumn, 0);
+
+    QProcess second;
+    second.start(BYTETWIN_BINARY, {Path("no such file")});
+    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 20000);
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QTRY_VERIFY(form_->Idle());
+    QCOMPARE(form_->Sort().SortColumn, 2);  // the hand-off's batch ran its pass
+    QCOMPARE(Panel(1), QString("Всего в списке: 5"));
+    QVERIFY(errors_.isEmpty());
+  }
+
+  void aRunningFolderFinderNeverReceivesTheHandOff() {
+    Listen(QStringLiteral("CRC папки"));
+    QList<uint32_t> received;
+    server_->SetMessageHandler([&](const kit::HandOffMessage& message, std::function<void()> done) {
+      received << message.number;
+      done();
+    });
+    QProcess bytetwin;
+    bytetwin.start(BYTETWIN_BINARY, {Path("single.txt")});
+    // It opens a window of its own: its socket appears.
+    const QString own_socket = kit::InstanceSocketPath(QStringLiteral("TForm1"), QStringLiteral("CRC файла"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(own_socket), 20000);
+    QCOMPARE(bytetwin.state(), QProcess::Running);
+    bytetwin.kill();
+    bytetwin.waitForFinished();
+    QFile::remove(own_socket);
+    QVERIFY(received.isEmpty());
+  }
+
+ private:
+  void Listen(const QString& caption) {
+    server_ = std::make_unique<kit::InstanceServer>();
+    QVERIFY(!server_->HandOffOrListen(kit::InstanceSocketPath(QStringLiteral("TForm1"), caption), {}));
+  }
+  void Write(const QString& relative, const QByteArray& bytes) {
+    const QString path = tree_->filePath(relative);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+  QString Path(const QString& relative) const { return tree_->filePath(relative); }
+  std::string Arg(const QString& relative) const { return QFile::encodeName(Path(relative)).toStdString(); }
+  QString Panel(int i) const { return form_->StatusPanels[i]->text(); }
+  QStringList Column(int column) const {
+    QStringList cells;
+    auto* model = form_->ListView1->model();
+    for (int r = 0; r < model->rowCount(); ++r) cells << model->index(r, column).data().toString();
+    return cells;
+  }
+  int Row(const QString& name) const { return Column(0).indexOf(name); }
+  QString Cell(const QString& name, int column) const {
+    return form_->ListView1->model()->index(Row(name), column).data().toString();
+  }
+  QStringList Checked() const {
+    QStringList names;
+    auto* model = form_->ListView1->model();
+    for (int r = 0; r < model->rowCount(); ++r) {
+      if (model->index(r, 0).data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked) {
+        names << model->index(r, 0).data().toString();
+      }
+    }
+    return names;
+  }
+  void Trigger(const char* name) {
+    auto* action = form_->findChild<QAction*>(name);
+    QVERIFY2(action, name);
+    action->trigger();
+    QTRY_VERIFY(form_->Idle());
+  }
+  void ClickHeader(int column) {
+    QHeaderView* header = form_->ListView1->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+  }
+
+  kit::bytetwin::FileKind kind_;
+  QTemporaryDir data_;
+  QTemporaryDir runtime_;
+  std::unique_ptr<QTemporaryDir> tree_;
+  std::unique_ptr<TForm1> form_;
+  std::unique_ptr<kit::InstanceServer> server_;
+  QStringList errors_;
+};
+
+QTEST_MAIN(WindowTest)
+#include "window_test.moc"
