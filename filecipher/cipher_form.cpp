@@ -39,6 +39,8 @@ TForm1::TForm1(std::vector<std::string> arguments, std::unique_ptr<CipherDialogs
   Edit1 = new QLineEdit(this);
   Edit1->setObjectName("Edit1");
   Edit1->setMaxLength(static_cast<int>(kMaxKeyBytes));
+  // The key is a secret: it is not shown to whoever looks at the screen.
+  Edit1->setEchoMode(QLineEdit::Password);
   Edit1->setText(QString::fromStdString(DefaultKeyText()));
   Edit1->selectAll();
   Button1 = new QPushButton(QStringLiteral("OK"), this);

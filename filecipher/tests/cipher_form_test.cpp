@@ -81,6 +81,7 @@ class CipherFormTest : public QObject {
     QCOMPARE(form->Edit1->text(), QStringLiteral("ZQX"));
     QCOMPARE(form->Edit1->selectedText(), QStringLiteral("ZQX"));
     QCOMPARE(form->Edit1->maxLength(), 255);
+    QCOMPARE(form->Edit1->echoMode(), QLineEdit::Password);
     QVERIFY(form->Edit1->hasFocus());
     QVERIFY(fake->asked.isEmpty());
 
