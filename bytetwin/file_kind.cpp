@@ -1,8 +1,11 @@
 #include "bytetwin/file_kind.hpp"
 
 #include <fcntl.h>
+#include <stdlib.h>
 
 #include "dupfinder/content_reader.hpp"
+#include "dupfinder/folder_listing.hpp"
+#include "platform/path_parts.hpp"
 
 namespace kit::bytetwin {
 
@@ -25,7 +28,14 @@ dup::RowChecksum FileKind::Checksum(const std::string& row_path, dup::Progress& 
 }
 
 std::vector<std::string> FileKind::DeletePaths(const std::string& row_path, dup::ScanCursor&) const {
-  return {row_path};
+  // Rows reached through a link to a folder name the same file by another path:
+  // with the folder part resolved they name it alike, so it goes once and all its
+  // rows leave together. A link to a file stays a link: the link goes, not its target.
+  char* folder = ::realpath(DirectoryPart(row_path).c_str(), nullptr);
+  if (folder == nullptr) return {row_path};
+  std::string path = dup::JoinPath(folder, NamePart(row_path));
+  std::free(folder);
+  return {path};
 }
 
 }  // namespace kit::bytetwin

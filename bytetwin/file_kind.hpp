@@ -27,7 +27,7 @@ class FileKind : public dup::FinderKind {
                 dup::Progress& progress) const override;
   // The file's CRC-32 and content digest in one read.
   dup::RowChecksum Checksum(const std::string& row_path, dup::Progress& progress) const override;
-  // The checked file itself.
+  // The checked file itself, its folder part resolved.
   std::vector<std::string> DeletePaths(const std::string& row_path, dup::ScanCursor& cursor) const override;
 
  private:

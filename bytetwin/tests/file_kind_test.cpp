@@ -295,8 +295,18 @@ TEST_F(FileKindTest, AFileInTheRootFolderShowsTheRootAsItsFolder) {
   EXPECT_EQ(outcome.duplicates, 2);
 }
 
-TEST_F(FileKindTest, DeleteSendsTheCheckedFileItself) {
-  EXPECT_EQ(kind_.DeletePaths("/x/y", cursor_), std::vector<std::string>{"/x/y"});
+TEST_F(FileKindTest, DeleteSendsTheCheckedFileOnceWhicheverFolderLinkReachedIt) {
+  Write("real/f", "data");
+  fs::create_directory_symlink(root_ / "real", root_ / "alias");
+  fs::create_symlink(root_ / "real/f", root_ / "real/link");
+  for (const char* path : {"real/f", "alias/f", "real/link"}) Scan(Path(path));
+  dup::CheckAll(rows_);
+  const dup::DeletePlan plan = dup::PlanDelete(rows_, kind_, cursor_);
+  // The link to the file goes itself, never its target in its place.
+  EXPECT_EQ(plan.paths, (std::vector<std::string>{Path("real/f"), Path("real/link")}));
+  EXPECT_EQ(dup::RemoveDeletedRows(rows_, plan, {true, false}), 2u);
+  EXPECT_EQ(Paths(), std::vector<std::string>{Path("real/link")});
+  EXPECT_EQ(kind_.DeletePaths("/no/such/folder/f", cursor_), std::vector<std::string>{"/no/such/folder/f"});
 }
 
 }  // namespace
