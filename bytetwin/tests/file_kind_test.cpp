@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 
+#include "bytetwin/file_walk.hpp"
 #include "checksum/crc32.hpp"
 #include "dupfinder/duplicate_pass.hpp"
 #include "dupfinder/file_access.hpp"
@@ -154,6 +156,29 @@ TEST_F(FileKindTest, FileAndFolderOnOneCommandLineListEveryFileInListingOrder) {
   EXPECT_EQ(rows_.CellText(single, dup::kCrcColumn), "");
   EXPECT_EQ(rows_.CellText(RowOf(Path("tree/dangling")), dup::kSizeColumn), "-1");
   EXPECT_EQ(cursor_.Current(), Path("tree"));  // the folder scan moved the cursor, the others did not
+}
+
+TEST_F(FileKindTest, WorkersWalkInTheOrderOfOneWalker) {
+  char name[32];
+  for (int a = 0; a < 6; ++a) {
+    for (int b = 0; b < 5; ++b) {
+      for (int f = 0; f < 4; ++f) {
+        std::snprintf(name, sizeof name, "t%d/s%d/f%d", a, b, f);
+        Write(name, "x");
+      }
+      std::snprintf(name, sizeof name, "t%d/g%d", a, b);
+      Write(name, "y");
+    }
+  }
+  std::vector<std::vector<std::string>> walks;
+  for (unsigned threads : {1u, 2u, 4u}) {
+    rows_.Clear();
+    WalkFolder(dup::OpenFolder(AT_FDCWD, root_.c_str()), root_.string(), rows_, progress_, threads);
+    walks.push_back(Paths());
+  }
+  EXPECT_EQ(walks[0].size(), 150u);
+  EXPECT_EQ(walks[1], walks[0]);
+  EXPECT_EQ(walks[2], walks[0]);
 }
 
 TEST_F(FileKindTest, RelativePathsResolveAgainstTheLastFolderScanned) {

@@ -1,0 +1,21 @@
+#pragma once
+#include <string>
+
+#include "dupfinder/finder_kind.hpp"
+
+namespace kit::bytetwin {
+
+// Appends a row for every file at or below the open folder `fd` (whose path in
+// normal form is `path`; the walk closes `fd`), in the order of a depth-first
+// walk that takes each folder's entries as the file system lists them: a
+// subfolder's rows stand where its entry was met. Folders are listed on
+// `threads` workers at once; the rows are the same whatever their number.
+// Subfolders that cannot be entered, links back to a folder already on the
+// walk's path, and paths past the platform's limit are passed over; FIFOs,
+// sockets and devices get no row. Cancel keeps the rows of the folders done.
+void WalkFolder(int fd, const std::string& path, dup::RowStore& rows, dup::Progress& progress, unsigned threads);
+
+// A full path the platform can still open, its terminating NUL included.
+bool WithinPathLimit(size_t length);
+
+}  // namespace kit::bytetwin
