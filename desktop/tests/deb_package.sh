@@ -35,7 +35,7 @@ done
 # "mode owner size date time path" lines; only regular files matter here.
 dpkg-deb -c "$deb" | awk '$1 ~ /^-/ { print $1, $2, $6 }' >"$work/files"
 for f in "${expected[@]}"; do
-  line=$(grep -F " $f" "$work/files" | awk -v f="$f" '$3 == f' || true)
+  line=$(awk -v f="$f" '$3 == f' "$work/files")
   if [ -z "$line" ]; then
     bad "missing $f"
   elif [[ $f == ./usr/bin/* && $line != -rwxr-xr-x\ root/root* ]]; then
