@@ -38,7 +38,7 @@ class Walk {
 
   void Run(Node& root, int root_fd) {
     pending_ = 1;
-    queue_.push_back({&root, root_fd});
+    shared_.push_back({&root, root_fd});
     std::vector<std::jthread> helpers;
     for (unsigned t = 1; t < threads_; ++t) helpers.emplace_back([this] { Work(); });
     Work();
@@ -50,26 +50,41 @@ class Walk {
     int fd;  // -1: open by path
   };
 
+  // Each worker walks its own stack and hands work over only when another
+  // worker stands idle, so the workers rarely wait on each other.
   void Work() {
+    std::vector<Task> local;
     for (;;) {
-      Task task;
-      {
+      if (local.empty()) {
         std::unique_lock lock(mutex_);
-        ready_.wait(lock, [this] { return !queue_.empty() || pending_ == 0; });
-        if (queue_.empty()) return;
-        task = queue_.back();  // newest first: the walk stays mostly depth-first
-        queue_.pop_back();
+        ++idle_;
+        ready_.wait(lock, [this] { return !shared_.empty() || pending_ == 0; });
+        --idle_;
+        if (shared_.empty()) return;
+        local.push_back(shared_.back());
+        shared_.pop_back();
       }
-      std::vector<Task> found;
-      if (!progress_.Cancelled())
-        Visit(*task.node, task.fd, found);
-      else if (task.fd >= 0)
+      const Task task = local.back();
+      local.pop_back();
+      const size_t before = local.size();
+      if (!progress_.Cancelled()) {
+        Visit(*task.node, task.fd, local);
+      } else if (task.fd >= 0) {
         ::close(task.fd);
+      }
+      const size_t found = local.size() - before;
       std::lock_guard lock(mutex_);
-      pending_ += found.size();
+      pending_ += found;
       --pending_;
-      for (const Task& t : found) queue_.push_back(t);
-      if (!found.empty() || pending_ == 0) ready_.notify_all();
+      if (pending_ == 0) {
+        ready_.notify_all();
+      } else if (idle_ > 0 && local.size() > 1) {
+        // The oldest tasks stand for the biggest untouched subtrees.
+        const size_t give = local.size() / 2;
+        shared_.insert(shared_.end(), local.begin(), local.begin() + give);
+        local.erase(local.begin(), local.begin() + give);
+        ready_.notify_all();
+      }
     }
   }
 
@@ -114,8 +129,9 @@ class Walk {
   const unsigned threads_;
   std::mutex mutex_;
   std::condition_variable ready_;
-  std::vector<Task> queue_;
-  size_t pending_ = 0;
+  std::vector<Task> shared_;
+  size_t pending_ = 0;  // tasks not yet finished, queued or running
+  unsigned idle_ = 0;
 };
 
 void AppendRow(dup::RowStore& rows, const Node& node) {
