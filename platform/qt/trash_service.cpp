@@ -59,7 +59,13 @@ TrashOutcome MoveToTrash(QWidget* parent, const std::vector<std::string>& paths,
       failures << QStringLiteral("%1: отменено").arg(QFile::decodeName(paths[i].c_str()));
       continue;
     }
-    QFile file(QFile::decodeName(paths[i].c_str()));
+    const QString name = QFile::decodeName(paths[i].c_str());
+    if (QFile::encodeName(name).toStdString() != paths[i]) {
+      // A name that does not survive the round trip could reach another file.
+      failures << QStringLiteral("%1: имя файла не в кодировке системы").arg(name);
+      continue;
+    }
+    QFile file(name);
     if (file.moveToTrash()) {
       outcome.moved[i] = true;
     } else {

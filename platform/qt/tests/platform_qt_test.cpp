@@ -113,12 +113,13 @@ class PlatformQtTest : public QObject {
 
     answer = true;
     const std::string missing = files.filePath("missing").toStdString();
-    kit::TrashOutcome done = kit::MoveToTrash(nullptr, {moved.toStdString(), missing});
-    QCOMPARE(done.moved, (std::vector<bool>{true, false}));
+    const std::string undecodable = QFile::encodeName(files.path()).toStdString() + "/bad\xff";
+    kit::TrashOutcome done = kit::MoveToTrash(nullptr, {moved.toStdString(), missing, undecodable});
+    QCOMPARE(done.moved, (std::vector<bool>{true, false, false}));
     QVERIFY(!QFile::exists(moved));
     QVERIFY(QFile::exists(kept));
     QVERIFY(QFile::exists(data_.filePath("Trash/files/moved")));
-    QCOMPARE(failures.size(), 1);
+    QCOMPARE(failures.size(), 2);
     QVERIFY(failures[0].contains("missing"));
     kit::SetTrashConfirmation({});
     kit::SetTrashFailureReport({});
