@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -29,6 +31,7 @@ kit::dup::Progress* g_progress = nullptr;
 
 int InjectedOpenAt(int dir_fd, const char* path, int flags) {
   const QByteArray name = QByteArray(path).split('/').last();
+  if (name.startsWith("slow") && (flags & O_DIRECTORY)) QThread::msleep(40);
   if (!g_cancel_at.isEmpty() && name == g_cancel_at && g_progress) g_progress->Cancel();
   if (!g_blocked.isEmpty() && name == g_blocked) {
     errno = EACCES;
@@ -240,6 +243,27 @@ class WindowTest : public QObject {
     // twin2 is entered after the Cancel: its walk and the odd path are skipped.
     QCOMPARE(Column(0), QStringList{"twin1"});
     QCOMPARE(Panel(1), QString("Всего в списке: 1"));
+  }
+
+  void longBatchShowsProgressAndCancelKeepsTheRowsFoundSoFar() {
+    for (int i = 0; i < 60; ++i) QDir().mkpath(tree_->filePath(QString("many/slow%1").arg(i)));
+    bool shown = false;
+    QString label;
+    QTimer::singleShot(900, form_.get(), [&] {
+      auto* dialog = form_->findChild<QProgressDialog*>("ProgressDialog");
+      shown = dialog && dialog->isVisible();
+      if (!dialog) return;
+      label = dialog->labelText();
+      QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+    });
+    form_->FormCreate({Arg("many"), Arg("twin1")});
+    QVERIFY(shown);
+    QVERIFY2(label.startsWith("Поиск…\nПапок: "), qPrintable(label));
+    const int rows = form_->ListView1->model()->rowCount();
+    QVERIFY(rows > 1 && rows < 61);
+    QCOMPARE(Row("twin1"), -1);                                   // the paths after the Cancel are skipped...
+    QCOMPARE(Panel(1), QString("Всего в списке: %1").arg(rows));  // ...and the pass ran
+    QVERIFY(errors_.isEmpty());
   }
 
   void dropOfTwoFoldersRunsOneBatch() {
