@@ -246,7 +246,7 @@ class WindowTest : public QObject {
   }
 
   void longBatchShowsProgressAndCancelKeepsTheRowsFoundSoFar() {
-    for (int i = 0; i < 60; ++i) QDir().mkpath(tree_->filePath(QString("many/slow%1").arg(i)));
+    for (int i = 0; i < 120; ++i) QDir().mkpath(tree_->filePath(QString("many/slow%1").arg(i)));
     bool shown = false;
     QString label;
     QTimer::singleShot(900, form_.get(), [&] {
@@ -260,7 +260,7 @@ class WindowTest : public QObject {
     QVERIFY(shown);
     QVERIFY2(label.startsWith("Поиск…\nПапок: "), qPrintable(label));
     const int rows = form_->ListView1->model()->rowCount();
-    QVERIFY(rows > 1 && rows < 61);
+    QVERIFY(rows > 1 && rows < 121);
     QCOMPARE(Row("twin1"), -1);                                   // the paths after the Cancel are skipped...
     QCOMPARE(Panel(1), QString("Всего в списке: %1").arg(rows));  // ...and the pass ran
     QVERIFY(errors_.isEmpty());
