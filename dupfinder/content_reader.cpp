@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <xxhash.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 
 #include "checksum/crc32.hpp"
 #include "dupfinder/file_access.hpp"
+#include "dupfinder/xxh3_stream.hpp"
 #include "platform/io_error.hpp"
 
 namespace kit::dup {
@@ -33,8 +33,7 @@ struct ContentReader::State {
     void operator()(unsigned char* p) const { std::free(p); }
   };
   std::unique_ptr<unsigned char[], Free> buffer{AlignedBlock()};
-  XXH3_state_t* xxh = XXH3_createState();
-  ~State() { XXH3_freeState(xxh); }
+  Xxh3Stream xxh;
 };
 
 ContentReader::ContentReader() : state_(std::make_unique<State>()) {}
@@ -48,7 +47,7 @@ RowChecksum ContentReader::Read(int dir_fd, const char* name, Progress* progress
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
-  XXH3_128bits_reset(state_->xxh);
+  state_->xxh.Reset();
   uint32_t crc = 0xFFFFFFFFu;
   for (bool first = true;; first = false) {
     const ssize_t got = ::read(fd, state_->buffer.get(), kBlock);
@@ -60,11 +59,10 @@ RowChecksum ContentReader::Read(int dir_fd, const char* name, Progress* progress
     // Read-ahead advice pays only for files longer than one block.
     if (first && static_cast<size_t>(got) == kBlock) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     crc = UpdateCrc(crc, state_->buffer.get(), got);
-    XXH3_128bits_update(state_->xxh, state_->buffer.get(), static_cast<size_t>(got));
+    state_->xxh.Update(state_->buffer.get(), static_cast<size_t>(got));
     if (progress) progress->bytes_done.fetch_add(static_cast<uint64_t>(got), std::memory_order_relaxed);
   }
-  const XXH128_hash_t hash = XXH3_128bits_digest(state_->xxh);
-  return {crc ^ 0xFFFFFFFFu, {hash.low64, hash.high64}};
+  return {crc ^ 0xFFFFFFFFu, state_->xxh.Digest()};
 }
 
 }  // namespace kit::dup
