@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <new>
@@ -17,6 +18,7 @@ namespace kit::dup {
 
 namespace {
 constexpr size_t kBlock = 1 << 20;
+constexpr size_t kSlice = 64 << 10;
 
 unsigned char* AlignedBlock() {
   void* block = std::aligned_alloc(4096, kBlock);
@@ -58,8 +60,13 @@ RowChecksum ContentReader::Read(int dir_fd, const char* name, Progress* progress
     }
     // Read-ahead advice pays only for files longer than one block.
     if (first && static_cast<size_t>(got) == kBlock) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    crc = UpdateCrc(crc, state_->buffer.get(), got);
-    state_->xxh.Update(state_->buffer.get(), static_cast<size_t>(got));
+    // Both sums take the block a slice at a time, so the second finds the
+    // bytes still in the core's cache.
+    for (size_t at = 0; at < static_cast<size_t>(got); at += kSlice) {
+      const size_t length = std::min(kSlice, static_cast<size_t>(got) - at);
+      crc = UpdateCrc(crc, state_->buffer.get() + at, static_cast<int64_t>(length));
+      state_->xxh.Update(state_->buffer.get() + at, length);
+    }
     if (progress) progress->bytes_done.fetch_add(static_cast<uint64_t>(got), std::memory_order_relaxed);
   }
   return {crc ^ 0xFFFFFFFFu, state_->xxh.Digest()};
