@@ -1,5 +1,7 @@
 #include "dupfinder/list_commands.hpp"
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <tuple>
 #include <unordered_map>
@@ -118,6 +120,18 @@ DeletePlan PlanDelete(const RowStore& store, const FinderKind& kind, ScanCursor&
   for (size_t i : plan.checked_rows) {
     if (groups.size_of[i] >= 2) ++checked_in_group[groups.id_of[i]];
   }
+  // An unchecked partner whose path resolves to a file that goes is the same
+  // file by another name: it is no copy that stays.
+  for (size_t i = 0; i < store.rows.size(); ++i) {
+    if (store.rows[i].checked || groups.size_of[i] < 2 || checked_in_group[groups.id_of[i]] == 0) continue;
+    char* resolved = ::realpath(store.RowPath(store.rows[i]).c_str(), nullptr);
+    if (resolved == nullptr) continue;
+    const auto at = index_of.find(resolved);
+    std::free(resolved);
+    if (at == index_of.end()) continue;
+    plan.riders.emplace_back(i, at->second);
+    ++checked_in_group[groups.id_of[i]];
+  }
   for (size_t i = 0; i < store.rows.size(); ++i) {
     // Count each group once, at its first row.
     const size_t id = groups.id_of[i];
@@ -136,6 +150,12 @@ size_t RemoveDeletedRows(RowStore& store, const DeletePlan& plan, const std::vec
     const auto& files = plan.files[k];
     if (std::all_of(files.begin(), files.end(), [&](uint32_t f) { return f < moved.size() && moved[f]; })) {
       remove[plan.checked_rows[k]] = 1;
+      ++removed;
+    }
+  }
+  for (const auto& [row, path] : plan.riders) {
+    if (path < moved.size() && moved[path] && !remove[row]) {
+      remove[row] = 1;
       ++removed;
     }
   }

@@ -29,6 +29,10 @@ struct DeletePlan {
   std::vector<size_t> checked_rows;          // indices of the checked rows
   std::vector<std::vector<uint32_t>> files;  // per checked row: indices into paths
   int64_t groups_losing_every_copy = 0;      // partner groups all of whose rows are checked
+  // Unchecked partners of checked rows that stand for one of `paths` under
+  // another name (reached through links): row index, index into paths. They
+  // are no kept copy, and they leave the list when that path went.
+  std::vector<std::pair<size_t, uint32_t>> riders;
 };
 
 // Collects the files of every checked row. Throws IoError (and plans nothing)
@@ -36,7 +40,7 @@ struct DeletePlan {
 DeletePlan PlanDelete(const RowStore& store, const FinderKind& kind, ScanCursor& cursor);
 
 // Removes the checked rows of `plan` whose files all went (`moved[i]` for
-// plan.paths[i]). Returns how many rows went.
+// plan.paths[i]), and the riders on a path that went. Returns how many rows went.
 size_t RemoveDeletedRows(RowStore& store, const DeletePlan& plan, const std::vector<bool>& moved);
 
 }  // namespace kit::dup

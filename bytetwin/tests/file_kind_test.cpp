@@ -334,5 +334,33 @@ TEST_F(FileKindTest, DeleteSendsTheCheckedFileOnceWhicheverFolderLinkReachedIt) 
   EXPECT_EQ(kind_.DeletePaths("/no/such/folder/f", cursor_), std::vector<std::string>{"/no/such/folder/f"});
 }
 
+TEST_F(FileKindTest, NamesOfAFileThatGoesAreNoCopyThatStays) {
+  Write("real/f", "data");
+  Write("other/g", "data");
+  fs::create_directory_symlink(root_ / "real", root_ / "alias");
+  fs::create_symlink(root_ / "real/f", root_ / "real/link");
+  for (const char* path : {"real/f", "alias/f", "real/link", "other/g"}) Scan(Path(path));
+  ASSERT_TRUE(Pass().ok());
+  const auto check_only = [&](const std::string& path) {
+    for (dup::Row& row : rows_.rows) row.checked = rows_.RowPath(row) == path;
+  };
+
+  check_only(Path("real/f"));
+  EXPECT_EQ(dup::PlanDelete(rows_, kind_, cursor_).groups_losing_every_copy, 0);  // other/g stays
+  check_only(Path("other/g"));
+  EXPECT_EQ(dup::PlanDelete(rows_, kind_, cursor_).groups_losing_every_copy, 0);  // real/f stays
+
+  rows_.rows.erase(std::find_if(rows_.rows.begin(), rows_.rows.end(),
+                                [&](const dup::Row& row) { return rows_.RowPath(row) == Path("other/g"); }));
+  check_only(Path("real/f"));
+  const dup::DeletePlan plan = dup::PlanDelete(rows_, kind_, cursor_);
+  EXPECT_EQ(plan.groups_losing_every_copy, 1);
+  // Once the file went, its other names leave the list with it: the next pass
+  // would only fail on them.
+  EXPECT_EQ(dup::RemoveDeletedRows(rows_, plan, {false}), 0u);
+  EXPECT_EQ(dup::RemoveDeletedRows(rows_, plan, {true}), 3u);
+  EXPECT_EQ(rows_.size(), 0u);
+}
+
 }  // namespace
 }  // namespace kit::bytetwin
