@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <tuple>
 #include <unordered_map>
 
@@ -120,17 +121,26 @@ DeletePlan PlanDelete(const RowStore& store, const FinderKind& kind, ScanCursor&
   for (size_t i : plan.checked_rows) {
     if (groups.size_of[i] >= 2) ++checked_in_group[groups.id_of[i]];
   }
-  // An unchecked partner whose path resolves to a file that goes is the same
-  // file by another name: it is no copy that stays.
+  // A partner whose path resolves to another file that goes is that file by
+  // another name (a link to it or to its folder): unchecked, it is no copy that
+  // stays; checked, it leaves the list with that file even when its own name
+  // (a link left pointing nowhere) could not go.
+  std::vector<size_t> plan_index_of(store.rows.size(), SIZE_MAX);
+  for (size_t k = 0; k < plan.checked_rows.size(); ++k) plan_index_of[plan.checked_rows[k]] = k;
   for (size_t i = 0; i < store.rows.size(); ++i) {
-    if (store.rows[i].checked || groups.size_of[i] < 2 || checked_in_group[groups.id_of[i]] == 0) continue;
+    if (groups.size_of[i] < 2 || checked_in_group[groups.id_of[i]] == 0) continue;
     char* resolved = ::realpath(store.RowPath(store.rows[i]).c_str(), nullptr);
     if (resolved == nullptr) continue;
     const auto at = index_of.find(resolved);
     std::free(resolved);
     if (at == index_of.end()) continue;
-    plan.riders.emplace_back(i, at->second);
-    ++checked_in_group[groups.id_of[i]];
+    if (plan_index_of[i] == SIZE_MAX) {
+      plan.riders.emplace_back(i, at->second);
+      ++checked_in_group[groups.id_of[i]];
+    } else if (const auto& own = plan.files[plan_index_of[i]];
+               std::find(own.begin(), own.end(), at->second) == own.end()) {
+      plan.riders.emplace_back(i, at->second);
+    }
   }
   for (size_t i = 0; i < store.rows.size(); ++i) {
     // Count each group once, at its first row.

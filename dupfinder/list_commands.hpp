@@ -29,9 +29,9 @@ struct DeletePlan {
   std::vector<size_t> checked_rows;          // indices of the checked rows
   std::vector<std::vector<uint32_t>> files;  // per checked row: indices into paths
   int64_t groups_losing_every_copy = 0;      // partner groups all of whose rows are checked
-  // Unchecked partners of checked rows that stand for one of `paths` under
-  // another name (reached through links): row index, index into paths. They
-  // are no kept copy, and they leave the list when that path went.
+  // Partners of checked rows that stand for one of `paths` under another name
+  // (reached through links): row index, index into paths. Unchecked, they are
+  // no kept copy; either way they leave the list when that path went.
   std::vector<std::pair<size_t, uint32_t>> riders;
 };
 

@@ -329,8 +329,8 @@ TEST_F(FileKindTest, DeleteSendsTheCheckedFileOnceWhicheverFolderLinkReachedIt) 
   const dup::DeletePlan plan = dup::PlanDelete(rows_, kind_, cursor_);
   // The link to the file goes itself, never its target in its place.
   EXPECT_EQ(plan.paths, (std::vector<std::string>{Path("real/f"), Path("real/link")}));
-  EXPECT_EQ(dup::RemoveDeletedRows(rows_, plan, {true, false}), 2u);
-  EXPECT_EQ(Paths(), std::vector<std::string>{Path("real/link")});
+  EXPECT_EQ(dup::RemoveDeletedRows(rows_, plan, {false, true}), 1u);
+  EXPECT_EQ(Paths(), (std::vector<std::string>{Path("real/f"), Path("alias/f")}));
   EXPECT_EQ(kind_.DeletePaths("/no/such/folder/f", cursor_), std::vector<std::string>{"/no/such/folder/f"});
 }
 
@@ -360,6 +360,19 @@ TEST_F(FileKindTest, NamesOfAFileThatGoesAreNoCopyThatStays) {
   EXPECT_EQ(dup::RemoveDeletedRows(rows_, plan, {false}), 0u);
   EXPECT_EQ(dup::RemoveDeletedRows(rows_, plan, {true}), 3u);
   EXPECT_EQ(rows_.size(), 0u);
+}
+
+TEST_F(FileKindTest, ACheckedLinkLeavesWithTheFileItPointedTo) {
+  Write("real/f", "data");
+  fs::create_symlink(root_ / "real/f", root_ / "real/link");
+  Scan(Path("real/f"));
+  Scan(Path("real/link"));
+  ASSERT_TRUE(Pass().ok());
+  dup::CheckAll(rows_);
+  const dup::DeletePlan plan = dup::PlanDelete(rows_, kind_, cursor_);
+  ASSERT_EQ(plan.paths, (std::vector<std::string>{Path("real/f"), Path("real/link")}));
+  // The file went first; its link, pointing nowhere now, could not.
+  EXPECT_EQ(dup::RemoveDeletedRows(rows_, plan, {true, false}), 2u);
 }
 
 }  // namespace
