@@ -181,6 +181,16 @@ TEST_F(FileKindTest, WorkersWalkInTheOrderOfOneWalker) {
   EXPECT_EQ(walks[2], walks[0]);
 }
 
+TEST_F(FileKindTest, ACancelledWalkAddsNothingAndLeavesNoFolderOpen) {
+  Write("a/f", "x");
+  const auto open_descriptors = [] { return std::distance(fs::directory_iterator("/proc/self/fd"), {}); };
+  const auto before = open_descriptors();
+  progress_.Cancel();
+  WalkFolder(dup::OpenFolder(AT_FDCWD, root_.c_str()), root_.string(), rows_, progress_, 2);
+  EXPECT_EQ(rows_.size(), 0u);
+  EXPECT_EQ(open_descriptors(), before);
+}
+
 TEST_F(FileKindTest, RelativePathsResolveAgainstTheLastFolderScanned) {
   Write("a/one", "1");
   Write("a/b/two", "2");
