@@ -49,6 +49,11 @@ RowChecksum ContentReader::Read(int dir_fd, const char* name, Progress* progress
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
+  // The scan saw a file; a device that took its place since (a link retargeted
+  // to /dev/zero, say) would be read forever.
+  struct stat st;
+  if (::fstat(fd, &st) != 0) throw IoErrorFromErrno(errno);
+  if (!S_ISREG(st.st_mode)) throw IoErrorFromErrno(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
   state_->xxh.Reset();
   uint32_t crc = 0xFFFFFFFFu;
   for (bool first = true;; first = false) {

@@ -68,11 +68,13 @@ TEST_F(ContentReaderTest, MissingAndUnreadableFilesThrow) {
   }
 }
 
-TEST_F(ContentReaderTest, AFifoDoesNotBlock) {
+// A FIFO or a device that took a file's place after the scan fails the row
+// instead of blocking or reading forever.
+TEST_F(ContentReaderTest, NonRegularFilesFailWithoutBlocking) {
   const fs::path fifo = dir_ / "pipe";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   ContentReader reader;
-  EXPECT_EQ(reader.Read(AT_FDCWD, fifo.c_str()).crc, 0u);
+  for (const char* path : {fifo.c_str(), "/dev/zero"}) EXPECT_THROW(reader.Read(AT_FDCWD, path), IoError) << path;
 }
 
 }  // namespace
