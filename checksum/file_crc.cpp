@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <semaphore>
+#include <thread>
 
 #include "crc32.hpp"
 #include "crc_polynomial.hpp"
@@ -14,6 +16,12 @@ namespace kit {
 namespace {
 
 constexpr int64_t kBlock = 1 << 20;
+
+// Page-aligned: on some processors the kernel's copy out of the page cache runs
+// at a fraction of its speed into a buffer that is only 16-byte aligned.
+struct alignas(4096) Block {
+  unsigned char bytes[kBlock];
+};
 
 class Fd {
  public:
@@ -37,6 +45,50 @@ bool HasHoles(int fd) {
   return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && int64_t{st.st_blocks} * 512 < int64_t{st.st_size};
 }
 
+// Files this long are read on a second thread while this one checksums the block
+// read before: the kernel's copy out of the page cache costs about as much as
+// the checksum, so overlapping the two nearly halves the time.
+constexpr int64_t kPipelineFrom = 16 * kBlock;
+
+bool WorthPipelining(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= kPipelineFrom;
+}
+
+uint32_t PipelinedCrc(int fd) {
+  struct Slot {
+    std::unique_ptr<Block> block = std::make_unique_for_overwrite<Block>();
+    ssize_t got = 0;
+    int error = 0;
+  };
+  Slot slots[2];
+  std::counting_semaphore<2> free_slots(2);
+  std::counting_semaphore<2> full_slots(0);
+  std::jthread reader([&] {
+    for (size_t i = 0;; ++i) {
+      free_slots.acquire();
+      Slot& slot = slots[i % 2];
+      do slot.got = ::read(fd, slot.block->bytes, kBlock);
+      while (slot.got < 0 && errno == EINTR);
+      slot.error = slot.got < 0 ? errno : 0;
+      full_slots.release();
+      if (slot.got <= 0) return;
+    }
+  });
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0;; ++i) {
+    full_slots.acquire();
+    const Slot& slot = slots[i % 2];
+    if (slot.got <= 0) {
+      reader.join();
+      if (slot.got < 0) throw IoErrorFromErrno(slot.error);
+      return crc ^ 0xFFFFFFFFu;
+    }
+    crc = UpdateCrc(crc, slot.block->bytes, slot.got);
+    free_slots.release();
+  }
+}
+
 }  // namespace
 
 uint32_t FileCrc(const std::string& path) {
@@ -44,7 +96,9 @@ uint32_t FileCrc(const std::string& path) {
   if (fd.get() < 0) throw IoErrorFromErrno(errno);
   ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
   bool skip_holes = HasHoles(fd.get());
-  const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(kBlock);
+  if (!skip_holes && WorthPipelining(fd.get())) return PipelinedCrc(fd.get());
+  const auto block = std::make_unique_for_overwrite<Block>();
+  unsigned char* const buffer = block->bytes;
   uint32_t crc = 0xFFFFFFFFu;
   int64_t pos = 0;
   int64_t data_end = 0;  // where the run of data being read meets a hole
@@ -67,13 +121,13 @@ uint32_t FileCrc(const std::string& path) {
       }
     }
     const int64_t want = skip_holes ? std::min(kBlock, data_end - pos) : kBlock;
-    const ssize_t got = ::read(fd.get(), buffer.get(), static_cast<size_t>(want));
+    const ssize_t got = ::read(fd.get(), buffer, static_cast<size_t>(want));
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
       throw IoErrorFromErrno(errno);
     }
-    crc = UpdateCrc(crc, buffer.get(), got);
+    crc = UpdateCrc(crc, buffer, got);
     pos += got;
   }
   return crc ^ 0xFFFFFFFFu;

@@ -4,9 +4,8 @@
 //  - FileCrc of a cached 1 GiB file against UpdateCrc over the same bytes in memory,
 //    and the bare reads FileCrc makes.
 // After the usual table, a summary gives the best and the median of the repetitions
-// and the ratios the goals are set in. Rates are over the process's CPU time (user and
-// kernel, so FileCrc's reads count): on a busy shared machine wall time mostly
-// measures the neighbours; on an idle one the two agree.
+// and the ratios the goals are set in. Rates are over wall time, since FileCrc reads
+// large files on a second thread: run it on an otherwise idle machine.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <libdeflate.h>
@@ -92,9 +91,12 @@ std::map<std::string, double>& BytesPerIteration() {
 template <class Fn>
 void Register(const std::string& name, size_t bytes, Fn fn) {
   BytesPerIteration()[name] = static_cast<double>(bytes);
-  benchmark::RegisterBenchmark(name.c_str(), [fn](benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(fn());
-  })->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark(name.c_str(),
+                               [fn](benchmark::State& state) {
+                                 for (auto _ : state) benchmark::DoNotOptimize(fn());
+                               })
+      ->Unit(benchmark::kMicrosecond)
+      ->UseRealTime();
 }
 
 // The kernel's copy out of the page cache alone, in the blocks FileCrc reads: the
@@ -145,8 +147,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       const std::string& name = run.run_name.function_name;
-      if (run.run_type != Run::RT_Iteration || run.error_occurred || run.cpu_accumulated_time <= 0) continue;
-      rates_[name].push_back(BytesPerIteration()[name] * double(run.iterations) / run.cpu_accumulated_time / 1e9);
+      if (run.run_type != Run::RT_Iteration || run.error_occurred || run.real_accumulated_time <= 0) continue;
+      rates_[name].push_back(BytesPerIteration()[name] * double(run.iterations) / run.real_accumulated_time / 1e9);
     }
   }
 

@@ -143,11 +143,15 @@ TEST(FileCrc, KnownContents) {
   EXPECT_EQ(FileCrc(dir.File("digits", "123456789")), 0xCBF43926u);
   EXPECT_EQ(CrcText(FileCrc(dir.File("empty", ""))), "00000000");
 
-  std::string block(65536, '\0');
+  // One block exactly, and a file long enough to be read on a second thread with an
+  // odd tail.
   std::mt19937 rng(1);
-  for (auto& c : block) c = static_cast<char>(rng());
-  const uint32_t expected = UpdateCrcBytewise(0xFFFFFFFFu, block.data(), 65536) ^ 0xFFFFFFFFu;
-  EXPECT_EQ(FileCrc(dir.File("block", block)), expected);
+  for (const size_t size : {size_t{65536}, size_t{(17 << 20) + 5}}) {
+    std::string bytes(size, '\0');
+    for (auto& c : bytes) c = static_cast<char>(rng());
+    const uint32_t expected = UpdateCrc(0xFFFFFFFFu, bytes.data(), static_cast<int64_t>(size)) ^ 0xFFFFFFFFu;
+    EXPECT_EQ(FileCrc(dir.File("data", bytes)), expected) << size;
+  }
 }
 
 TEST(FileCrc, ReadsPastFourGibibytes) {
