@@ -28,8 +28,17 @@ std::optional<uint32_t> Digits(std::string_view text, uint32_t base, uint64_t li
 
 }  // namespace
 
-ConvertError::ConvertError(std::string_view text)
-    : std::runtime_error("'" + std::string(text) + "' is not a valid integer value") {}
+namespace {
+
+std::string NotAnIntegerMessage(std::string_view text) {
+  std::string message = "'";
+  message.append(text).append("' is not a valid integer value");
+  return message;
+}
+
+}  // namespace
+
+ConvertError::ConvertError(std::string_view text) : std::runtime_error(NotAnIntegerMessage(text)) {}
 
 std::optional<int32_t> TryStrToInt(std::string_view text) {
   size_t i = text.find_first_not_of(' ');
