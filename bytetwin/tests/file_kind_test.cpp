@@ -9,47 +9,23 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 
 #include "bytetwin/file_walk.hpp"
 #include "checksum/crc32.hpp"
 #include "dupfinder/duplicate_pass.hpp"
-#include "dupfinder/file_access.hpp"
 #include "dupfinder/folder_listing.hpp"
 #include "dupfinder/list_commands.hpp"
+#include "dupfinder/tests/crc_forge.hpp"
+#include "dupfinder/tests/temp_tree_test.hpp"
 
 namespace kit::bytetwin {
 namespace {
 
 namespace fs = std::filesystem;
 using dup::RowStore;
-
-// Opens of a path whose last component is `blocked` fail as an unreadable file's would.
-std::string blocked;
-int FailingOpenAt(int dir_fd, const char* path, int flags) {
-  const std::string_view p(path);
-  if (p.ends_with(blocked) && (p.size() == blocked.size() || p[p.size() - blocked.size() - 1] == '/')) {
-    errno = EACCES;
-    return -1;
-  }
-  return ::openat(dir_fd, path, flags);
-}
-
-// `prefix` with four bytes appended that give it the CRC-32 `target`.
-std::string ForgeCrc(std::string prefix, uint32_t target) {
-  const auto& table = CrcTable();
-  const uint32_t reg = UpdateCrc(0xFFFFFFFFu, prefix.data(), static_cast<int64_t>(prefix.size()));
-  uint32_t x = target ^ 0xFFFFFFFFu;
-  for (int i = 0; i < 4; ++i) {
-    uint32_t index = 0;
-    while ((table[index] >> 24) != (x >> 24)) ++index;
-    x = ((x ^ table[index]) << 8) | index;
-  }
-  x ^= reg;
-  for (int i = 0; i < 4; ++i) prefix.push_back(static_cast<char>(x >> (8 * i)));
-  return prefix;
-}
+using dup::testing::blocked;
+using dup::testing::ForgeCrc;
 
 // Removes a tree through folder handles, so paths past PATH_MAX go too.
 void RemoveTree(int dir_fd, const char* name) {
@@ -65,26 +41,10 @@ void RemoveTree(int dir_fd, const char* name) {
   ::unlinkat(dir_fd, name, AT_REMOVEDIR);
 }
 
-class FileKindTest : public ::testing::Test {
+class FileKindTest : public dup::testing::TempTreeTest {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("file_kind_" + std::to_string(::getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-  }
-  void TearDown() override {
-    dup::SetOpenAtForTesting(nullptr);
-    fs::remove_all(root_);
-  }
+  FileKindTest() : TempTreeTest("file_kind_") {}
   std::string Path(const fs::path& relative) const { return (root_ / relative).string(); }
-  void Write(const fs::path& relative, const std::string& bytes) {
-    fs::create_directories((root_ / relative).parent_path());
-    std::ofstream(root_ / relative, std::ios::binary) << bytes;
-  }
-  void Block(const std::string& name) {
-    blocked = name;
-    dup::SetOpenAtForTesting(FailingOpenAt);
-  }
   void Scan(const std::string& path) { kind_.ScanPath(path, cursor_, rows_, progress_); }
   dup::PassOutcome Pass() {
     dup::PassOutcome outcome = dup::DuplicatePass(rows_, sort_, kind_, progress_, 2);
@@ -102,7 +62,6 @@ class FileKindTest : public ::testing::Test {
                          [&](const dup::Row& row) { return rows_.RowPath(row) == path; });
   }
 
-  fs::path root_;
   const FileKind kind_;
   RowStore rows_;
   dup::ScanCursor cursor_;

@@ -1,7 +1,5 @@
 #include <QAction>
-#include <QDir>
 #include <QFile>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
@@ -13,12 +11,13 @@
 #include "bytetwin/file_kind.hpp"
 #include "bytetwin/file_window.hpp"
 #include "dupfinder/finder_window.hpp"
+#include "dupfinder/tests/finder_window_probe.hpp"
 #include "platform/qt/single_instance.hpp"
 #include "platform/qt/trash_service.hpp"
 
 using kit::dup::TForm1;
 
-class WindowTest : public QObject {
+class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<kit::bytetwin::FileKind> {
   Q_OBJECT
 
  private slots:
@@ -164,53 +163,9 @@ class WindowTest : public QObject {
     server_ = std::make_unique<kit::InstanceServer>();
     QVERIFY(!server_->HandOffOrListen(kit::InstanceSocketPath(QStringLiteral("TForm1"), caption), {}));
   }
-  void Write(const QString& relative, const QByteArray& bytes) {
-    const QString path = tree_->filePath(relative);
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-  }
-  QString Path(const QString& relative) const { return tree_->filePath(relative); }
-  std::string Arg(const QString& relative) const { return QFile::encodeName(Path(relative)).toStdString(); }
-  QString Panel(int i) const { return form_->StatusPanels[i]->text(); }
-  QStringList Column(int column) const {
-    QStringList cells;
-    auto* model = form_->ListView1->model();
-    for (int r = 0; r < model->rowCount(); ++r) cells << model->index(r, column).data().toString();
-    return cells;
-  }
-  int Row(const QString& name) const { return Column(0).indexOf(name); }
-  QString Cell(const QString& name, int column) const {
-    return form_->ListView1->model()->index(Row(name), column).data().toString();
-  }
-  QStringList Checked() const {
-    QStringList names;
-    auto* model = form_->ListView1->model();
-    for (int r = 0; r < model->rowCount(); ++r) {
-      if (model->index(r, 0).data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked) {
-        names << model->index(r, 0).data().toString();
-      }
-    }
-    return names;
-  }
-  void Trigger(const char* name) {
-    auto* action = form_->findChild<QAction*>(name);
-    QVERIFY2(action, name);
-    action->trigger();
-    QTRY_VERIFY(form_->Idle());
-  }
-  void ClickHeader(int column) {
-    QHeaderView* header = form_->ListView1->horizontalHeader();
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                      QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
-  }
 
-  kit::bytetwin::FileKind kind_;
   QTemporaryDir data_;
   QTemporaryDir runtime_;
-  std::unique_ptr<QTemporaryDir> tree_;
-  std::unique_ptr<TForm1> form_;
   std::unique_ptr<kit::InstanceServer> server_;
   QStringList errors_;
 };

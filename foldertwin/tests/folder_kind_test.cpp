@@ -14,7 +14,8 @@
 
 #include "checksum/crc32.hpp"
 #include "dupfinder/duplicate_pass.hpp"
-#include "dupfinder/file_access.hpp"
+#include "dupfinder/tests/crc_forge.hpp"
+#include "dupfinder/tests/temp_tree_test.hpp"
 #include "platform/io_error.hpp"
 
 namespace kit::foldertwin {
@@ -22,37 +23,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using dup::RowStore;
+using dup::testing::ForgeCrc;
 
-// A failing open for every path whose last component is `blocked`.
-std::string blocked;
-int FailingOpenAt(int dir_fd, const char* path, int flags) {
-  const std::string_view p(path);
-  if (p.ends_with(blocked) && (p.size() == blocked.size() || p[p.size() - blocked.size() - 1] == '/')) {
-    errno = EACCES;
-    return -1;
-  }
-  return ::openat(dir_fd, path, flags);
-}
-
-class FolderKindTest : public ::testing::Test {
+class FolderKindTest : public dup::testing::TempTreeTest {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("folder_kind_" + std::to_string(::getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-  }
-  void TearDown() override {
-    dup::SetOpenAtForTesting(nullptr);
-    fs::remove_all(root_);
-  }
-  void Write(const fs::path& relative, const std::string& bytes) {
-    fs::create_directories((root_ / relative).parent_path());
-    std::ofstream(root_ / relative, std::ios::binary) << bytes;
-  }
-  void Block(const std::string& name) {
-    blocked = name;
-    dup::SetOpenAtForTesting(FailingOpenAt);
-  }
+  FolderKindTest() : TempTreeTest("folder_kind_") {}
   RowStore Scan(const std::string& path) {
     RowStore rows;
     dup::Progress progress;
@@ -70,7 +45,6 @@ class FolderKindTest : public ::testing::Test {
   }
   std::string R() const { return root_.string(); }
 
-  fs::path root_;
   dup::ScanCursor cursor_{"/"};
 };
 
@@ -188,36 +162,6 @@ TEST_F(FolderKindTest, FolderFilesTakesOnlyTheFilesDirectlyInIt) {
   EXPECT_EQ(files, std::vector<std::string>{R() + "/del/a"});
   EXPECT_TRUE(FolderFiles(R() + "/subsonly").empty());
   EXPECT_THROW(FolderFiles(R() + "/gone"), IoError);
-}
-
-// Four bytes that, appended to `prefix`, give the standard CRC-32 `target`.
-std::string ForgeCrc(const std::string& prefix, uint32_t target) {
-  auto crc_with = [&](uint32_t tail) {
-    std::string bytes = prefix;
-    for (int i = 0; i < 4; ++i) bytes += static_cast<char>(tail >> (8 * i));
-    return UpdateCrcBytewise(0xFFFFFFFFu, bytes.data(), bytes.size()) ^ 0xFFFFFFFFu;
-  };
-  // The CRC is affine in the tail's bits: solve M x = target ^ crc(0) over GF(2).
-  const uint32_t base = crc_with(0);
-  std::vector<std::pair<uint32_t, uint32_t>> rows;  // column image, tail bit
-  for (int bit = 0; bit < 32; ++bit) rows.push_back({crc_with(1u << bit) ^ base, 1u << bit});
-  uint32_t want = target ^ base, tail = 0;
-  for (int bit = 31; bit >= 0; --bit) {
-    auto pivot = std::find_if(rows.begin(), rows.end(), [&](auto& r) { return r.first >> bit & 1; });
-    if (pivot == rows.end()) continue;
-    const auto p = *pivot;
-    rows.erase(pivot);
-    for (auto& r : rows) {
-      if (r.first >> bit & 1) r = {r.first ^ p.first, r.second ^ p.second};
-    }
-    if (want >> bit & 1) {
-      want ^= p.first;
-      tail ^= p.second;
-    }
-  }
-  std::string bytes = prefix;
-  for (int i = 0; i < 4; ++i) bytes += static_cast<char>(tail >> (8 * i));
-  return bytes;
 }
 
 TEST_F(FolderKindTest, PassMarksFoldersWithTheSameFilesAndNotForgedLookAlikes) {

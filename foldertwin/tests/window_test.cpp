@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
@@ -16,6 +15,7 @@
 #include "dupfinder/file_access.hpp"
 #include "dupfinder/finder_window.hpp"
 #include "dupfinder/row_model.hpp"
+#include "dupfinder/tests/finder_window_probe.hpp"
 #include "foldertwin/folder_kind.hpp"
 #include "platform/qt/single_instance.hpp"
 #include "platform/qt/trash_service.hpp"
@@ -42,7 +42,7 @@ int InjectedOpenAt(int dir_fd, const char* path, int flags) {
 
 }  // namespace
 
-class WindowTest : public QObject {
+class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<kit::foldertwin::FolderKind> {
   Q_OBJECT
 
  private slots:
@@ -318,61 +318,13 @@ class WindowTest : public QObject {
   }
 
  private:
-  void Write(const QString& relative, const QByteArray& bytes) {
-    const QString path = tree_->filePath(relative);
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-  }
-  QString Path(const QString& relative) const { return relative.isEmpty() ? tree_->path() : tree_->filePath(relative); }
-  std::string Arg(const QString& relative) const { return QFile::encodeName(Path(relative)).toStdString(); }
-  QString Panel(int i) const { return form_->StatusPanels[i]->text(); }
   static QStringList Captions(const QList<QAction*>& actions) {
     QStringList captions;
     for (QAction* a : actions) captions << (a->isSeparator() ? QString("-") : a->text());
     return captions;
   }
-  QStringList Column(int column) const {
-    QStringList cells;
-    auto* model = form_->ListView1->model();
-    for (int r = 0; r < model->rowCount(); ++r) cells << model->index(r, column).data().toString();
-    return cells;
-  }
-  int Row(const QString& name) const { return Column(0).indexOf(name); }
-  QString Cell(const QString& name, int column) const {
-    return form_->ListView1->model()->index(Row(name), column).data().toString();
-  }
-  void Check(const QString& name) {
-    QVERIFY(form_->ListView1->model()->setData(form_->ListView1->model()->index(Row(name), 0), Qt::Checked,
-                                               Qt::CheckStateRole));
-  }
-  QStringList Checked() const {
-    QStringList names;
-    auto* model = form_->ListView1->model();
-    for (int r = 0; r < model->rowCount(); ++r) {
-      if (model->index(r, 0).data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked) {
-        names << model->index(r, 0).data().toString();
-      }
-    }
-    return names;
-  }
-  void Trigger(const char* name) {
-    auto* action = form_->findChild<QAction*>(name);
-    QVERIFY2(action, name);
-    action->trigger();
-    QTRY_VERIFY(form_->Idle());
-  }
-  void ClickHeader(int column) {
-    QHeaderView* header = form_->ListView1->horizontalHeader();
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                      QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
-  }
 
-  kit::foldertwin::FolderKind kind_;
   QTemporaryDir data_;
-  std::unique_ptr<QTemporaryDir> tree_;
-  std::unique_ptr<TForm1> form_;
   QStringList errors_;
 };
 

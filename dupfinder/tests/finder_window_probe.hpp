@@ -1,0 +1,77 @@
+#pragma once
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+#include <string>
+
+#include "dupfinder/finder_window.hpp"
+
+namespace kit::dup::testing {
+
+// A finder window of the given kind over a temporary tree, and the reads and clicks
+// the window tests make on it. A QtTest class derives from it after QObject, makes
+// `tree_` and `form_` in init() and resets `form_` in cleanup().
+// The kind is declared first so that it outlives the window that refers to it.
+template <typename Kind>
+class FinderWindowProbe {
+ protected:
+  void Write(const QString& relative, const QByteArray& bytes) {
+    const QString path = tree_->filePath(relative);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+  QString Path(const QString& relative) const { return relative.isEmpty() ? tree_->path() : tree_->filePath(relative); }
+  std::string Arg(const QString& relative) const { return QFile::encodeName(Path(relative)).toStdString(); }
+  QString Panel(int i) const { return form_->StatusPanels[i]->text(); }
+  QStringList Column(int column) const {
+    QStringList cells;
+    auto* model = form_->ListView1->model();
+    for (int r = 0; r < model->rowCount(); ++r) cells << model->index(r, column).data().toString();
+    return cells;
+  }
+  int Row(const QString& name) const { return Column(0).indexOf(name); }
+  QString Cell(const QString& name, int column) const {
+    return form_->ListView1->model()->index(Row(name), column).data().toString();
+  }
+  void Check(const QString& name) {
+    QVERIFY(form_->ListView1->model()->setData(form_->ListView1->model()->index(Row(name), 0), Qt::Checked,
+                                               Qt::CheckStateRole));
+  }
+  QStringList Checked() const {
+    QStringList names;
+    auto* model = form_->ListView1->model();
+    for (int r = 0; r < model->rowCount(); ++r) {
+      if (model->index(r, 0).data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked) {
+        names << model->index(r, 0).data().toString();
+      }
+    }
+    return names;
+  }
+  // Runs a menu command by its object name and waits for the batch it started.
+  void Trigger(const char* name) {
+    auto* action = form_->findChild<QAction*>(name);
+    QVERIFY2(action, name);
+    action->trigger();
+    QTRY_VERIFY(form_->Idle());
+  }
+  void ClickHeader(int column) {
+    QHeaderView* header = form_->ListView1->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+  }
+
+  Kind kind_;
+  std::unique_ptr<QTemporaryDir> tree_;
+  std::unique_ptr<TForm1> form_;
+};
+
+}  // namespace kit::dup::testing
