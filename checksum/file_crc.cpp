@@ -37,23 +37,10 @@ class Fd {
   int fd_;
 };
 
-// A regular file with fewer blocks than bytes has holes, which read as zeros: those
-// are fed by arithmetic instead of being read. Other files (pipes, devices, /proc)
-// are only ever read.
-bool HasHoles(int fd) {
-  struct stat st;
-  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && int64_t{st.st_blocks} * 512 < int64_t{st.st_size};
-}
-
 // Files this long are read on a second thread while this one checksums the block
 // read before: the kernel's copy out of the page cache costs about as much as
 // the checksum, so overlapping the two nearly halves the time.
 constexpr int64_t kPipelineFrom = 16 * kBlock;
-
-bool WorthPipelining(int fd) {
-  struct stat st;
-  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= kPipelineFrom;
-}
 
 uint32_t PipelinedCrc(int fd) {
   struct Slot {
@@ -95,8 +82,13 @@ uint32_t FileCrc(const std::string& path) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (fd.get() < 0) throw IoErrorFromErrno(errno);
   ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-  bool skip_holes = HasHoles(fd.get());
-  if (!skip_holes && WorthPipelining(fd.get())) return PipelinedCrc(fd.get());
+  // A regular file with fewer blocks than bytes has holes, which read as zeros: those
+  // are fed by arithmetic instead of being read. Other files (pipes, devices, /proc)
+  // are only ever read.
+  struct stat st;
+  const bool regular = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
+  bool skip_holes = regular && int64_t{st.st_blocks} * 512 < int64_t{st.st_size};
+  if (regular && !skip_holes && st.st_size >= kPipelineFrom) return PipelinedCrc(fd.get());
   const auto block = std::make_unique_for_overwrite<Block>();
   unsigned char* const buffer = block->bytes;
   uint32_t crc = 0xFFFFFFFFu;
