@@ -24,8 +24,6 @@
 // poly64(r) = x^32 * r(x). So K = register form of x^(e-33) mod P.
 namespace kit::crc_internal {
 
-constexpr uint32_t TimesX(uint32_t a) { return (a & 1) ? (a >> 1) ^ kReflectedPoly : a >> 1; }
-
 // x^n mod P.
 constexpr uint32_t XPowModP(int n) {
   uint32_t r = 0x80000000u;  // x^0
