@@ -3,14 +3,7 @@
 # it holds and what it depends on.
 set -euo pipefail
 build=$1
-fail=0
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-bad() {
-  echo "FAIL $*"
-  fail=1
-}
+source "${BASH_SOURCE%/*}/test_helpers.sh"
 
 if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1; then
   cat "$work/cpack.log"

@@ -4,14 +4,8 @@
 # argument, and that --remove takes back exactly what was added.
 set -uo pipefail
 script=$1
-fail=0
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "${BASH_SOURCE%/*}/test_helpers.sh"
 
-bad() {
-  echo "FAIL $*"
-  fail=1
-}
 expect() { # expect DESCRIPTION COMMAND...
   local what=$1
   shift
@@ -21,27 +15,11 @@ expect() { # expect DESCRIPTION COMMAND...
 # The programs sit next to kit-integrate, in a folder whose name needs every
 # kind of quoting: shell, XML and Thunar's %-sequences.
 bin="$work/it's 100% & <bin>"
-mkdir -p "$bin" "$work/runs"
+mkdir -p "$bin"
 cp "$script" "$bin/kit-integrate"
 for program in foldertwin bytetwin hexview fitcalc filecipher namecopy parentopen; do
-  cat >"$bin/$program" <<EOF
-#!/bin/sh
-t=\$(mktemp '$work/tmp.XXXXXX')
-for a do printf '%s|' "\$a"; done >"\$t"
-mv "\$t" "$work/runs/$program.\${t##*.}"
-EOF
-  chmod +x "$bin/$program"
+  fake_program "$bin" "$program"
 done
-
-# The runs of PROGRAM so far, sorted, each ended by "#".
-runs() {
-  local f content
-  for f in "$work/runs/$1".*; do
-    [ -e "$f" ] || continue
-    content=$(cat "$f" && echo x)
-    printf '%s#\0' "${content%x}"
-  done | sort -z | tr -d '\0'
-}
 
 run_integrate() { # run_integrate HOME [--remove]
   local home=$1
@@ -140,25 +118,25 @@ wait_runs() {
 # Arguments relative to the folder on view: taken whole, made absolute.
 nautilus_run "$bytetwin_script" "$sel" "$list" "it's \"a b\"" "line
 break" "Папка с файлами"
-expect "script passes the selected names whole (got $(runs bytetwin))" \
-  test "$(runs bytetwin)" = "$quoted|$broken|$cyrillic|#"
+expect "script passes the selected names whole (got $(runs bytetwin '#'))" \
+  test "$(runs bytetwin '#')" = "$quoted|$broken|$cyrillic|#"
 # Paths from a search view arrive absolute.
 nautilus_run "$bytetwin_script" / "$list" "$quoted" "$broken" "$cyrillic"
-expect "script passes absolute paths whole (got $(runs bytetwin))" \
-  test "$(runs bytetwin)" = "$quoted|$broken|$cyrillic|#"
+expect "script passes absolute paths whole (got $(runs bytetwin '#'))" \
+  test "$(runs bytetwin '#')" = "$quoted|$broken|$cyrillic|#"
 # Without arguments matching the list, the list is split at its line breaks.
 nautilus_run "$bytetwin_script" / "$quoted
 $cyrillic
 "
-expect "script reads the list (got $(runs bytetwin))" test "$(runs bytetwin)" = "$quoted|$cyrillic|#"
+expect "script reads the list (got $(runs bytetwin '#'))" test "$(runs bytetwin '#')" = "$quoted|$cyrillic|#"
 nautilus_run "$bytetwin_script" / ""
-expect "script without a selection runs the program without paths" test "$(runs bytetwin)" = "#"
+expect "script without a selection runs the program without paths" test "$(runs bytetwin '#')" = "#"
 nautilus_run "$hexview_script" "$sel" "$quoted
 $cyrillic
 " "it's \"a b\"" "Папка с файлами"
 wait_runs hexview 2
-expect "the viewer's script opens each file in a window of its own (got $(runs hexview))" \
-  test "$(runs hexview)" = "$(printf '%s|#\n%s|#\n' "$quoted" "$cyrillic" | sort | tr -d '\n')"
+expect "the viewer's script opens each file in a window of its own (got $(runs hexview '#'))" \
+  test "$(runs hexview '#')" = "$(printf '%s|#\n%s|#\n' "$quoted" "$cyrillic" | sort | tr -d '\n')"
 
 # --- Removing.
 expect "remove" run_integrate "$home" --remove
