@@ -29,6 +29,9 @@ class ItemCursor {
   uint64_t rest_ = 0;
 };
 
+// Bit-set words a row of `item_count` items stores; a row without items still takes one.
+size_t RowWords(size_t item_count) { return std::max<size_t>(1, (item_count + 63) / 64); }
+
 // Ranks of 7 bits, so that nine of them fill a sort key; kMaxItems distinct texts need fewer.
 constexpr int kRankBits = 7;
 constexpr int kKeyRanks = 63 / kRankBits;
@@ -41,16 +44,14 @@ struct Keyed {
 
 // Stable sort of `count` rows by key: a byte-wise radix sort from the lowest byte, which skips the
 // bytes all keys share (remainders mostly differ in one or two), or a merge sort for few rows.
+// Either way a descending sort is an ascending one of the complemented keys.
 void SortByKey(Keyed* rows, size_t count, bool descending, std::vector<Keyed>& buffer) {
+  const uint64_t flip = descending ? ~uint64_t{0} : 0;
   if (count < 512) {
-    if (descending) {
-      std::stable_sort(rows, rows + count, [](const Keyed& a, const Keyed& b) { return a.key > b.key; });
-    } else {
-      std::stable_sort(rows, rows + count, [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
-    }
+    std::stable_sort(rows, rows + count,
+                     [flip](const Keyed& a, const Keyed& b) { return (a.key ^ flip) < (b.key ^ flip); });
     return;
   }
-  const uint64_t flip = descending ? ~uint64_t{0} : 0;
   std::array<std::array<size_t, 256>, 8> counts{};
   for (size_t i = 0; i < count; ++i) {
     const uint64_t key = rows[i].key ^ flip;
@@ -78,7 +79,7 @@ void SortByKey(Keyed* rows, size_t count, bool descending, std::vector<Keyed>& b
 
 FitRows::FitRows(std::vector<int32_t> sizes, size_t max_rows)
     : sizes_(std::move(sizes)),
-      words_(std::max<size_t>(1, (sizes_.size() + 63) / 64)),
+      words_(RowWords(sizes_.size())),
       stride_(1 + words_),
       max_rows_(std::min<size_t>(max_rows, UINT32_MAX)) {
   for (int32_t size : sizes_) size_texts_.push_back(std::to_string(size) + ' ');
@@ -182,8 +183,7 @@ std::vector<uint32_t> FitRows::SortedOrder(int column, bool descending) const {
 
 size_t FitRows::PeakBytesPerRow(size_t item_count) {
   // While a sort runs, the old order, the new one and the keys with their merge buffer.
-  return (1 + std::max<size_t>(1, (item_count + 63) / 64)) * sizeof(uint64_t) + 2 * sizeof(uint32_t) +
-         2 * sizeof(Keyed);
+  return (1 + RowWords(item_count)) * sizeof(uint64_t) + 2 * sizeof(uint32_t) + 2 * sizeof(Keyed);
 }
 
 size_t FitRows::MemoryBytes() const {
