@@ -19,7 +19,6 @@ class FitSearch {
   // when the search is over or `rows` is full. True when there is nothing more to do.
   bool Run(FitRows& rows, uint64_t max_steps);
 
-  bool over() const { return over_; }
   // Whether the search stopped because the rows were full.
   bool stopped_full() const { return stopped_full_; }
 
