@@ -26,10 +26,6 @@ std::optional<uint32_t> Digits(std::string_view text, uint32_t base, uint64_t li
   return static_cast<uint32_t>(value);
 }
 
-}  // namespace
-
-namespace {
-
 std::string NotAnIntegerMessage(std::string_view text) {
   std::string message = "'";
   message.append(text).append("' is not a valid integer value");
