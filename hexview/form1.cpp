@@ -117,33 +117,27 @@ QString TForm1::StatusText() const { return status_text_->text(); }
 
 void TForm1::FormCreate(const std::string& argument) {
   if (argument.empty()) return;
-  const QString shown = QString::fromLocal8Bit(argument);
-  if (!OpenViewFile(argument)) {
-    dialogs_.show_message(this, kOpenFailed + shown);
-    status_text_->clear();
-    return;
-  }
-  setWindowTitle(QString::fromLocal8Bit(NamePart(argument)));
-  ShowSizeLine();
+  if (OpenViewFile(argument, kOpenFailed + QString::fromLocal8Bit(argument)))
+    setWindowTitle(QString::fromLocal8Bit(NamePart(argument)));
 }
 
 void TForm1::N2Click() {
   const QString chosen = dialogs_.choose_file(this);
-  if (chosen.isEmpty()) return;
-  if (!OpenViewFile(QFile::encodeName(chosen).toStdString())) {
-    dialogs_.show_message(this, kOpenFailed);
-    status_text_->clear();
-    return;
-  }
-  ShowSizeLine();
+  if (!chosen.isEmpty()) OpenViewFile(QFile::encodeName(chosen).toStdString(), kOpenFailed);
 }
 
-bool TForm1::OpenViewFile(const std::string& path) {
+bool TForm1::OpenViewFile(const std::string& path, const QString& failure_text) {
   wheel_delta_ = 0;
   const bool opened = model_.OpenViewFile(path, PaintBox1->height());
   SyncScrollBar();
   PaintBox1->repaint();
-  return opened;
+  if (!opened) {
+    dialogs_.show_message(this, failure_text);
+    status_text_->clear();
+    return false;
+  }
+  ShowSizeLine();
+  return true;
 }
 
 void TForm1::ShowSizeLine() {

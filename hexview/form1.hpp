@@ -60,7 +60,9 @@ class TForm1 : public QMainWindow {
   void wheelEvent(QWheelEvent* event) override;
 
  private:
-  bool OpenViewFile(const std::string& path);
+  // Opens `path` into the view, then shows its size, or on a failure `failure_text` in a
+  // message box and an empty status bar. True when the file opened.
+  bool OpenViewFile(const std::string& path, const QString& failure_text);
   void FormPaint(QPainter& painter);
   const QStaticText& CellText(const PageCell& cell);
   void FormResize();
