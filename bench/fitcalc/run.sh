@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs the fit search and sort benchmark and prints its figures and the ratios to std::stable_sort.
-# The binary is taken from $KIT_BUILD_DIR (default: build), as `./kit.sh bench` builds it.
+# `./kit.sh bench` builds the binary into build/; BUILD_DIR picks another build, as for the other
+# benchmarks.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-bin="${KIT_BUILD_DIR:-build}/bench/fitcalc_bench"
+bin="${BUILD_DIR:-build}/bench/fitcalc_bench"
 [ -x "$bin" ] || { echo "missing $bin: build with -DKIT_BENCH=ON" >&2; exit 1; }
 
 csv=$("$bin" --benchmark_format=csv "$@" 2>/dev/null)
