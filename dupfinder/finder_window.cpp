@@ -449,46 +449,17 @@ void TForm1::OnlyDupClick() {
   });
 }
 
-void TForm1::Checkdublicate1Click() {
-  WhenIdle([this] {
-    CheckDuplicates(store_);
-    model_->ChecksChanged();
-  });
-}
+void TForm1::Checkdublicate1Click() { ApplyChecks(CheckDuplicates); }
+void TForm1::Invert1Click() { ApplyChecks(InvertChecks); }
+void TForm1::Checkall1Click() { ApplyChecks(CheckAll); }
+void TForm1::Uncheckall1Click() { ApplyChecks(UncheckAll); }
+void TForm1::Checkselected1Click() { ApplyChecks(CheckSelected); }
+void TForm1::Uncheckselected1Click() { ApplyChecks(UncheckSelected); }
 
-void TForm1::Invert1Click() {
-  WhenIdle([this] {
-    InvertChecks(store_);
-    model_->ChecksChanged();
-  });
-}
-
-void TForm1::Checkall1Click() {
-  WhenIdle([this] {
-    CheckAll(store_);
-    model_->ChecksChanged();
-  });
-}
-
-void TForm1::Uncheckall1Click() {
-  WhenIdle([this] {
-    UncheckAll(store_);
-    model_->ChecksChanged();
-  });
-}
-
-void TForm1::Checkselected1Click() {
-  WhenIdle([this] {
+void TForm1::ApplyChecks(void (*command)(RowStore&)) {
+  WhenIdle([this, command] {
     SelectionToRows();
-    CheckSelected(store_);
-    model_->ChecksChanged();
-  });
-}
-
-void TForm1::Uncheckselected1Click() {
-  WhenIdle([this] {
-    SelectionToRows();
-    UncheckSelected(store_);
+    command(store_);
     model_->ChecksChanged();
   });
 }

@@ -101,6 +101,8 @@ class TForm1 : public QMainWindow {
   void ChangeRows(Change&& change);
   void SelectionToRows();
   void RowsToSelection();
+  // Runs a check command on the rows once idle, the list's selection synced first.
+  void ApplyChecks(void (*command)(RowStore&));
   void SetPanel(int panel, const QString& text);
 
   const FinderKind& kind_;
