@@ -226,13 +226,17 @@ void TForm1::DuplicatePass() {
             [&] { outcome = dup::DuplicatePass(store_, sort_, kind_, progress_, ChecksumThreads()); });
   } catch (...) {
     EndBatchLevel();
-    throw;
+    Report(std::current_exception());
+    return;
   }
   model_->Rebuild([&] { store_.rows = std::move(outcome.rows); });
   RowsToSelection();
   if (outcome.cursor) cursor_.MoveTo(*outcome.cursor);
   EndBatchLevel();
-  if (outcome.error) std::rethrow_exception(outcome.error);
+  if (outcome.error) {
+    Report(outcome.error);
+    return;
+  }
   if (outcome.cancelled) return;  // ends as a failed pass ends, without a message
   const uint32_t elapsed = TickCount() - batch_start_;
   SetPanel(0, QString::fromUtf8("Заняло времени: %1 ms").arg(elapsed));
@@ -317,11 +321,7 @@ void TForm1::FormCreate(const std::vector<std::string>& arguments) {
       Report(std::current_exception());
       return;
     }
-    try {
-      DuplicatePass();
-    } catch (...) {
-      Report(std::current_exception());
-    }
+    DuplicatePass();
   });
 }
 
@@ -347,11 +347,7 @@ void TForm1::HandOff(const HandOffMessage& message, std::function<void()> done) 
             break;
           case kFinishBatchMessage:
             if (hand_off_levels_ > 0) --hand_off_levels_;
-            try {
-              DuplicatePass();
-            } catch (...) {
-              Report(std::current_exception());
-            }
+            DuplicatePass();
             break;
           default: break;
         }
@@ -367,11 +363,7 @@ void TForm1::HandOffEnded() {
         // A second start that went away mid-batch: end its levels with one pass.
         level_ -= hand_off_levels_ - 1;
         hand_off_levels_ = 0;
-        try {
-          DuplicatePass();
-        } catch (...) {
-          Report(std::current_exception());
-        }
+        DuplicatePass();
       },
       Owner::kHandOff);
 }
@@ -434,11 +426,7 @@ void TForm1::Delete1Click() {
       if (!outcome.confirmed) plan.checked_rows.clear();  // declined: no row leaves the list
     }
     ChangeRows([&] { RemoveDeletedRows(store_, plan, moved); });
-    try {
-      DuplicatePass();
-    } catch (...) {
-      Report(std::current_exception());
-    }
+    DuplicatePass();
   });
 }
 

@@ -90,6 +90,7 @@ class TForm1 : public QMainWindow {
   void BeginBatch();
   void EndBatchLevel();
   void ScanPath(const std::string& path);
+  // Ends the batch level; a failure is reported here.
   void DuplicatePass();
   // Runs `work` on a worker thread; the event loop runs until it ends.
   void RunWork(const QString& phase, const std::function<void()>& work);
