@@ -284,12 +284,12 @@ void TForm1::UpdateProgress() {
   }
   QString text = phase_ + QString::fromUtf8("…");
   const uint64_t total = progress_.bytes_total;
-  if (total == 0) text += QString::fromUtf8("\nПапок: %1, файлов: %2").arg(progress_.folders).arg(progress_.files);
   if (total > 0) {
     text += QString::fromUtf8("\nПрочитано: %1 из %2 МБ").arg(Megabytes(progress_.bytes_done), Megabytes(total));
     progress_dialog_->setRange(0, 1000);
     progress_dialog_->setValue(static_cast<int>(std::min<uint64_t>(1000, progress_.bytes_done * 1000 / total)));
   } else {
+    text += QString::fromUtf8("\nПапок: %1, файлов: %2").arg(progress_.folders).arg(progress_.files);
     progress_dialog_->setRange(0, 0);
   }
   const QString current = QString::fromUtf8(progress_.Current());
