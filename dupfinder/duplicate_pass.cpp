@@ -48,6 +48,7 @@ StageResult ComputeChecksums(const RowStore& store, const std::vector<Row>& rows
     }
   };
   auto work = [&] {
+    std::string path;  // one buffer per worker, not one string per row
     for (;;) {
       const size_t i = next.fetch_add(1);
       if (i >= n || i > first_stop.load()) return;
@@ -57,7 +58,7 @@ StageResult ComputeChecksums(const RowStore& store, const std::vector<Row>& rows
         return;
       }
       const Row& row = rows[need[i]];
-      const std::string path = store.RowPath(row);
+      store.RowPath(row, path);
       progress.SetCurrent(path);
       try {
         result.sums[i] = kind.Checksum(path, progress);

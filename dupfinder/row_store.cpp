@@ -24,10 +24,15 @@ void TextArena::Clear() {
 }
 
 std::string RowStore::RowPath(const Row& row) const {
-  std::string path(Folder(row));
+  std::string path;
+  RowPath(row, path);
+  return path;
+}
+
+void RowStore::RowPath(const Row& row, std::string& path) const {
+  path.assign(Folder(row));
   path += '/';
   path += Name(row);
-  return path;
 }
 
 std::string SizeText(int64_t size) { return std::to_string(size); }

@@ -64,6 +64,8 @@ struct RowStore {
   std::string_view Folder(const Row& row) const { return texts.View(row.folder); }
   // Folder cell, "/", name cell, joined as they stand.
   std::string RowPath(const Row& row) const;
+  // The same into `path`, reusing its storage.
+  void RowPath(const Row& row, std::string& path) const;
   std::string CellText(const Row& row, int column) const;
   // Appends another store's rows (and their texts) after the present ones.
   void Append(const RowStore& other);
