@@ -1,6 +1,5 @@
 #include <fcntl.h>
 #include <unistd.h>
-#include <xxhash.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -24,14 +23,14 @@ struct FolderFd {
 
 }  // namespace
 
-dup::RowChecksum FolderCrc(const std::string& path, dup::ContentReader& reader, dup::Progress* progress) {
+dup::RowChecksum FolderCrc(const std::string& path, FolderCrcBuffers& buffers, dup::Progress* progress) {
   FolderFd folder{dup::OpenFolder(AT_FDCWD, path.c_str())};
   if (folder.fd < 0) throw IoErrorFromErrno(errno);
-  std::vector<FolderEntry> entries;
-  dup::ListFolder(folder.fd, entries);
-  std::vector<dup::RowChecksum> files;
-  for (const FolderEntry& entry : entries) {
-    if (entry.kind == EntryKind::kFile) files.push_back(reader.Read(folder.fd, entry.name.c_str(), progress));
+  dup::ListFolder(folder.fd, buffers.entries);
+  std::vector<dup::RowChecksum>& files = buffers.files;
+  files.clear();
+  for (const FolderEntry& entry : buffers.entries) {
+    if (entry.kind == EntryKind::kFile) files.push_back(buffers.reader.Read(folder.fd, entry.name.c_str(), progress));
   }
   // CRC texts sort as the numbers they stand for; equal ones are ordered by
   // their digests so the folder digest does not depend on the listing order.
@@ -39,8 +38,7 @@ dup::RowChecksum FolderCrc(const std::string& path, dup::ContentReader& reader, 
     return std::tie(a.crc, a.digest) < std::tie(b.crc, b.digest);
   });
   uint32_t crc = 0;
-  XXH3_state_t* state = XXH3_createState();
-  XXH3_128bits_reset(state);
+  buffers.digest.Reset();
   for (const dup::RowChecksum& file : files) {
     const std::string text = CrcText(file.crc);
     crc = UpdateCrc(crc, text.data(), 8);
@@ -49,11 +47,9 @@ dup::RowChecksum FolderCrc(const std::string& path, dup::ContentReader& reader, 
       digest[i] = static_cast<unsigned char>(file.digest.low >> (8 * i));
       digest[8 + i] = static_cast<unsigned char>(file.digest.high >> (8 * i));
     }
-    XXH3_128bits_update(state, digest, sizeof digest);
+    buffers.digest.Update(digest, sizeof digest);
   }
-  const XXH128_hash_t hash = XXH3_128bits_digest(state);
-  XXH3_freeState(state);
-  return {crc, {hash.low64, hash.high64}};
+  return {crc, buffers.digest.Digest()};
 }
 
 std::vector<std::string> FolderFiles(const std::string& path) {
@@ -83,8 +79,8 @@ void FolderKind::ScanPath(const std::string& path, dup::ScanCursor& cursor, dup:
 }
 
 dup::RowChecksum FolderKind::Checksum(const std::string& row_path, dup::Progress& progress) const {
-  thread_local dup::ContentReader reader;
-  return FolderCrc(row_path, reader, &progress);
+  thread_local FolderCrcBuffers buffers;
+  return FolderCrc(row_path, buffers, &progress);
 }
 
 std::vector<std::string> FolderKind::DeletePaths(const std::string& row_path, dup::ScanCursor& cursor) const {

@@ -5,6 +5,7 @@
 #include "dupfinder/content_reader.hpp"
 #include "dupfinder/finder_kind.hpp"
 #include "dupfinder/folder_listing.hpp"
+#include "dupfinder/xxh3_stream.hpp"
 
 namespace kit::foldertwin {
 
@@ -22,9 +23,18 @@ void ScanPath(const std::string& path, dup::ScanCursor& cursor, dup::RowStore& r
 // that cannot be opened counts -1).
 int64_t FolderSize(int dir_fd, const std::vector<dup::FolderEntry>& entries);
 
+// What FolderCrc keeps between folders on one thread, so a folder costs no
+// allocation once the lists have grown.
+struct FolderCrcBuffers {
+  dup::ContentReader reader;
+  dup::Xxh3Stream digest;
+  std::vector<dup::FolderEntry> entries;
+  std::vector<dup::RowChecksum> files;
+};
+
 // The folder checksum (the CRC texts of its files, sorted, fed into a zero
 // register) and the digest of its files' digests in the same order.
-dup::RowChecksum FolderCrc(const std::string& path, dup::ContentReader& reader, dup::Progress* progress = nullptr);
+dup::RowChecksum FolderCrc(const std::string& path, FolderCrcBuffers& buffers, dup::Progress* progress = nullptr);
 
 // Full paths of the files directly in the folder.
 std::vector<std::string> FolderFiles(const std::string& path);

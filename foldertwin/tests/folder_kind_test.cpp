@@ -147,11 +147,11 @@ TEST_F(FolderKindTest, FolderChecksumExamples) {
   Write("two/x", "");
   Write("two/y", "abc");
   fs::create_directories(root_ / "none");
-  dup::ContentReader reader;
-  EXPECT_EQ(CrcText(FolderCrc(R() + "/one", reader).crc), "A52A526A");
-  EXPECT_EQ(CrcText(FolderCrc(R() + "/two/", reader).crc), "4EF8B9C7");
-  EXPECT_EQ(FolderCrc(R() + "/none", reader).crc, 0u);
-  EXPECT_THROW(FolderCrc(R() + "/gone", reader), IoError);
+  FolderCrcBuffers buffers;
+  EXPECT_EQ(CrcText(FolderCrc(R() + "/one", buffers).crc), "A52A526A");
+  EXPECT_EQ(CrcText(FolderCrc(R() + "/two/", buffers).crc), "4EF8B9C7");
+  EXPECT_EQ(FolderCrc(R() + "/none", buffers).crc, 0u);
+  EXPECT_THROW(FolderCrc(R() + "/gone", buffers), IoError);
 }
 
 TEST_F(FolderKindTest, FolderFilesTakesOnlyTheFilesDirectlyInIt) {
