@@ -64,6 +64,7 @@ class Walk {
   }
 
   void Work() {
+    std::vector<FolderEntry> entries;  // one listing buffer per worker
     std::unique_lock lock(mutex_);
     for (;;) {
       wake_.wait(lock, [&] { return !waiting_.empty() || unfinished_ == 0; });
@@ -72,13 +73,13 @@ class Walk {
       Folder* folder = waiting_.back();
       waiting_.pop_back();
       lock.unlock();
-      List(*folder);
+      List(*folder, entries);
       lock.lock();
       if (--unfinished_ == 0) wake_.notify_all();
     }
   }
 
-  void List(Folder& folder) {
+  void List(Folder& folder, std::vector<FolderEntry>& entries) {
     if (progress_.Cancelled()) {
       if (folder.fd >= 0) ::close(folder.fd);
       return;
@@ -95,18 +96,20 @@ class Walk {
     std::shared_ptr<const Ancestor> here =
         known ? std::make_shared<const Ancestor>(Ancestor{id, folder.above}) : folder.above;
 
-    std::vector<FolderEntry> entries;
     dup::ListFolder(fd, entries);
     progress_.folders.fetch_add(1, std::memory_order_relaxed);
     // Siblings share one folder cell text, added with the first of them.
     bool folder_cell_added = false;
     dup::TextRef folder_cell;
-    std::string path = folder.path;
-    const size_t length = path.size();
+    const size_t length = folder.path.size();
+    // Each entry's path is built in place after the folder's.
+    std::string path = dup::JoinPath(folder.path, "");
+    const size_t prefix = path.size();
     for (const FolderEntry& entry : entries) {
       if (progress_.Cancelled()) break;
       if (entry.kind == EntryKind::kOther) continue;
-      path = dup::JoinPath(path, entry.name);
+      path.resize(prefix);
+      path += entry.name;
       if (WithinPathLimit(path.size())) {
         if (entry.kind == EntryKind::kFolder) {
           auto sub = std::make_unique<Folder>();
@@ -128,7 +131,6 @@ class Walk {
           if ((progress_.files.fetch_add(1, std::memory_order_relaxed) & 255) == 0) progress_.SetCurrent(path);
         }
       }
-      path.resize(length);
     }
   }
 

@@ -54,6 +54,7 @@ class Walk {
   // worker stands idle, so the workers rarely wait on each other.
   void Work() {
     std::vector<Task> local;
+    std::vector<FolderEntry> entries;  // one listing buffer per worker
     for (;;) {
       if (local.empty()) {
         std::unique_lock lock(mutex_);
@@ -68,7 +69,7 @@ class Walk {
       local.pop_back();
       const size_t before = local.size();
       if (!progress_.Cancelled()) {
-        Visit(*task.node, task.fd, local);
+        Visit(*task.node, task.fd, local, entries);
       } else if (task.fd >= 0) {
         ::close(task.fd);
       }
@@ -88,7 +89,7 @@ class Walk {
     }
   }
 
-  void Visit(Node& node, int fd, std::vector<Task>& found) {
+  void Visit(Node& node, int fd, std::vector<Task>& found, std::vector<FolderEntry>& entries) {
     if (fd < 0) fd = dup::OpenFolder(AT_FDCWD, node.path.c_str());
     if (fd < 0) return;  // a subfolder that cannot be entered has no rows
     node.has_id = dup::IdOfFolder(fd, node.id);
@@ -96,7 +97,6 @@ class Walk {
       ::close(fd);
       return;
     }
-    std::vector<FolderEntry> entries;
     if (dup::ListFolder(fd, entries)) {
       node.size = FolderSize(fd, entries);
       node.has_row = true;
