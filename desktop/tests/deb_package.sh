@@ -44,8 +44,23 @@ awk '{ print $3 }' "$work/files" | grep -vxF -f <(printf '%s\n' "${expected[@]}"
 [ "$(dpkg-deb -f "$deb" Package)" = kit-utils ] || bad "package name $(dpkg-deb -f "$deb" Package)"
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ] || bad "architecture"
 depends=$(dpkg-deb -f "$deb" Depends)
-for d in libqt6widgets6 libqt6network6 libqt6gui6 libqt6core6 libxxhash0 libxcb1 qt6-qpa-plugins xdg-utils; do
-  [[ ", $depends," == *", $d"[\ ,]* ]] || bad "Depends lacks $d: $depends"
+depends_on() { [[ ", $depends," == *", $1"[\ ,]* ]]; }
+# xxHash is compiled into the finders (XXH_INLINE_ALL), so it is no run-time need.
+for d in libqt6widgets6 libqt6network6 libqt6gui6 libqt6core6 libxcb1 qt6-qpa-plugins xdg-utils; do
+  depends_on "$d" || bad "Depends lacks $d: $depends"
+done
+# Every shared library a packaged program loads comes from a package it depends on.
+dpkg-deb -x "$deb" "$work/root"
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+for program in "$work"/root/usr/bin/*; do
+  for soname in $(objdump -p "$program" 2>/dev/null | awk '$1 == "NEEDED" { print $2 }'); do
+    owner=$(dpkg -S "*/$multiarch/$soname" 2>/dev/null | sed -n '1s/[:,].*//p')
+    if [ -z "$owner" ]; then
+      bad "no installed package holds $soname, loaded by ${program##*/}"
+    elif ! depends_on "$owner"; then
+      bad "Depends lacks $owner, whose $soname ${program##*/} loads: $depends"
+    fi
+  done
 done
 [[ $depends != *xclip* ]] || bad "Depends names xclip: $depends"
 
