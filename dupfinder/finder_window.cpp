@@ -458,9 +458,7 @@ void TForm1::ListView1ColumnClick(int column) {
     SelectionToRows();
     std::vector<Row> sorted = store_.rows;
     SortState state = sort_;
-    state.SortColumn = column;
-    RunWork(QString::fromUtf8("Сортировка"), [&] { SortRows(store_.texts, sorted, state); });
-    state.SortAscending = !state.SortAscending;
+    RunWork(QString::fromUtf8("Сортировка"), [&] { ColumnClick(store_.texts, sorted, state, column); });
     sort_ = state;
     model_->Rebuild([&] { store_.rows.swap(sorted); });
     RowsToSelection();

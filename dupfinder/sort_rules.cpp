@@ -62,9 +62,9 @@ void SortRows(const TextArena& texts, std::vector<Row>& rows, const SortState& s
   }
 }
 
-void ColumnClick(RowStore& store, SortState& state, int column) {
+void ColumnClick(const TextArena& texts, std::vector<Row>& rows, SortState& state, int column) {
   state.SortColumn = column;
-  SortRows(store.texts, store.rows, state);
+  SortRows(texts, rows, state);
   state.SortAscending = !state.SortAscending;
 }
 

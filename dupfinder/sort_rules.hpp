@@ -19,6 +19,6 @@ int CompareRows(const TextArena& texts, const Row& a, const Row& b, const SortSt
 void SortRows(const TextArena& texts, std::vector<Row>& rows, const SortState& state);
 
 // A column click: sort by `column`, then flip the direction.
-void ColumnClick(RowStore& store, SortState& state, int column);
+void ColumnClick(const TextArena& texts, std::vector<Row>& rows, SortState& state, int column);
 
 }  // namespace kit::dup

@@ -69,17 +69,17 @@ TEST(SortRules, ColumnClicksAlternateDirectionWhicheverColumn) {
   AddRow(store, "c", 9);
   AddRow(store, "a", 100);
   SortState state;  // as at program start: column 0, descending next
-  ColumnClick(store, state, kNameColumn);
+  ColumnClick(store.texts, store.rows, state, kNameColumn);
   EXPECT_EQ(Names(store), (std::vector<std::string>{"c", "b", "a"}));
   EXPECT_TRUE(state.SortAscending);
-  ColumnClick(store, state, kSizeColumn);
+  ColumnClick(store.texts, store.rows, state, kSizeColumn);
   EXPECT_EQ(Names(store), (std::vector<std::string>{"c", "b", "a"}));  // 9, 10, 100 ascending
-  ColumnClick(store, state, kSizeColumn);
+  ColumnClick(store.texts, store.rows, state, kSizeColumn);
   EXPECT_EQ(Names(store), (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_TRUE(state.SortAscending);
 
   RowStore empty;
-  ColumnClick(empty, state, kFolderColumn);
+  ColumnClick(empty.texts, empty.rows, state, kFolderColumn);
   EXPECT_FALSE(state.SortAscending);
   EXPECT_EQ(state.SortColumn, kFolderColumn);
 }
