@@ -61,7 +61,8 @@ Result Run(std::vector<std::string> argv, std::vector<std::string> env = {}, boo
     result.output = "cannot start " + argv[0];
     return result;
   }
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  // Generous: a loaded machine (tests run side by side) must not turn into a failure.
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
   char buffer[65536];
   for (;;) {
     pollfd readable{out[0], POLLIN, 0};
