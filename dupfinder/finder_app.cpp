@@ -2,10 +2,9 @@
 
 #include <sys/resource.h>
 
-#include <QApplication>
-
 #include "dupfinder/finder_window.hpp"
 #include "platform/arguments.hpp"
+#include "platform/qt/gui_application.hpp"
 #include "platform/qt/single_instance.hpp"
 
 namespace kit::dup {
@@ -24,7 +23,7 @@ void RaiseOpenFileLimit() {
 
 int RunFinder(int argc, char** argv, const FinderKind& kind, const std::function<void(TForm1&)>& prepare) {
   const std::vector<std::string> arguments = ArgumentList(argc, argv);
-  QApplication app(argc, argv);
+  GuiApplication app(argc > 0 ? argv[0] : nullptr);
   const QString caption = QString::fromStdString(kind.Traits().caption);
 
   std::vector<HandOffMessage> messages{{kBeginBatchMessage, {}}};
@@ -41,7 +40,7 @@ int RunFinder(int argc, char** argv, const FinderKind& kind, const std::function
   server.SetSessionEndHandler([&form] { form.HandOffEnded(); });
   form.show();
   form.FormCreate(arguments);
-  return app.exec();
+  return app.Exec();
 }
 
 }  // namespace kit::dup

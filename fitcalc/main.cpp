@@ -1,11 +1,10 @@
-#include <QApplication>
-
 #include "form1.hpp"
+#include "platform/qt/gui_application.hpp"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  app.setApplicationName("fitcalc");
+  // Takes no arguments, and gives none to the toolkit either.
+  kit::GuiApplication app(argc > 0 ? argv[0] : nullptr, QStringLiteral("fitcalc"));
   TForm1 Form1;
   Form1.show();
-  return app.exec();
+  return app.Exec();
 }

@@ -90,6 +90,20 @@ class HandOffTest : public QObject {
     QCOMPARE(first->state(), QProcess::Running);
   }
 
+  // Every argument is a path, even one the toolkit would read as its option.
+  void optionLikeArgumentsArePathsInFirstAndSecondStarts() {
+    QVERIFY(QDir(tree_.path()).mkpath("-platform"));
+    QProcess* first = Start({"-platform", "/nonexistent", "-reverse"}, tree_.path());
+    QTRY_VERIFY_WITH_TIMEOUT(Listening() || first->state() == QProcess::NotRunning, 20000);
+    QCOMPARE(first->state(), QProcess::Running);
+
+    QProcess* second = Start({"-display", "X", "-platform"}, tree_.path());
+    QTRY_COMPARE_WITH_TIMEOUT(second->state(), QProcess::NotRunning, 20000);
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 0);
+    QCOMPARE(first->state(), QProcess::Running);
+  }
+
   void twoCopiesStartedAtTheSameInstantEndAsOneWindow() {
     QProcess* a = Start({tree_.path()});
     QProcess* b = Start({tree_.path()});
@@ -102,8 +116,9 @@ class HandOffTest : public QObject {
   }
 
  private:
-  QProcess* Start(const QStringList& arguments) {
+  QProcess* Start(const QStringList& arguments, const QString& folder = {}) {
     auto* process = new QProcess;
+    process->setWorkingDirectory(folder);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->start(FOLDERTWIN_BINARY, arguments);
     started_ << process;
