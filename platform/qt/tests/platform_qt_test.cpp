@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -125,7 +126,7 @@ class PlatformQtTest : public QObject {
     QVERIFY(!QFile::exists(moved));
     QVERIFY(QFile::exists(kept));
     QVERIFY(QFile::exists(data_.filePath("Trash/files/moved")));
-    QCOMPARE(failures, QStringList{files.filePath("missing") + ": No such file or directory"});
+    QCOMPARE(failures, QStringList{files.filePath("missing") + ": " + qt_error_string(ENOENT)});
     kit::SetTrashConfirmation({});
     kit::SetTrashFailureReport({});
   }
