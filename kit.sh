@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libxxhash-dev
   libxcb1-dev fonts-dejavu-core xdg-utils qt6-translations-l10n)
 TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev libdeflate-dev zlib1g-dev clang-format xvfb xauth xclip
-  openssl desktop-file-utils dpkg-dev file libglib2.0-bin libxml2-utils)
+  openssl desktop-file-utils dpkg-dev file libglib2.0-bin gvfs dbus e2fsprogs libxml2-utils)
 BENCH_PACKAGES=(jdupes fdupes rmlint time)
 
 ensure_packages() {

@@ -6,6 +6,8 @@
 #include <QProgressDialog>
 #include <QWidget>
 
+#include "platform/trash_can.hpp"
+
 namespace kit {
 namespace {
 
@@ -59,17 +61,11 @@ TrashOutcome MoveToTrash(QWidget* parent, const std::vector<std::string>& paths,
       failures << QStringLiteral("%1: отменено").arg(QFile::decodeName(paths[i].c_str()));
       continue;
     }
-    const QString name = QFile::decodeName(paths[i].c_str());
-    if (QFile::encodeName(name).toStdString() != paths[i]) {
-      // A name that does not survive the round trip could reach another file.
-      failures << QStringLiteral("%1: имя файла не в кодировке системы").arg(name);
-      continue;
-    }
-    QFile file(name);
-    if (file.moveToTrash()) {
+    const TrashMove move = MoveToTrashCan(paths[i]);
+    if (move.error == 0) {
       outcome.moved[i] = true;
     } else {
-      failures << QStringLiteral("%1: %2").arg(file.fileName(), file.errorString());
+      failures << QStringLiteral("%1: %2").arg(QFile::decodeName(paths[i].c_str()), qt_error_string(move.error));
     }
     if (i % 16 == 0) progress.setValue(static_cast<int>(std::min<size_t>(i, INT32_MAX)));
   }

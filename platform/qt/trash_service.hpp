@@ -21,7 +21,8 @@ struct TrashOutcome {
 };
 
 // The trash service: one confirmation for the whole list, then each file to the
-// freedesktop trash, with progress on long lists and one report of failures.
+// freedesktop trash (MoveToTrashCan: paths are bytes, any name goes), with progress
+// on long lists and one report of failures.
 TrashOutcome MoveToTrash(QWidget* parent, const std::vector<std::string>& paths, const QString& note = {});
 
 // Tests put fakes here; an empty function restores the dialogs.

@@ -4,13 +4,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "platform/qt/single_instance.hpp"
 #include "platform/qt/trash_service.hpp"
+#include "platform/tests/trash_reader.hpp"
 
 using kit::HandOffMessage;
 
@@ -113,17 +119,55 @@ class PlatformQtTest : public QObject {
 
     answer = true;
     const std::string missing = files.filePath("missing").toStdString();
-    const std::string undecodable = QFile::encodeName(files.path()).toStdString() + "/bad\xff";
-    kit::TrashOutcome done = kit::MoveToTrash(nullptr, {moved.toStdString(), missing, undecodable});
-    QCOMPARE(done.moved, (std::vector<bool>{true, false, false}));
+    const std::string dangling = files.filePath("dangling").toStdString();
+    QCOMPARE(::symlink("nowhere", dangling.c_str()), 0);
+    kit::TrashOutcome done = kit::MoveToTrash(nullptr, {moved.toStdString(), missing, dangling});
+    QCOMPARE(done.moved, (std::vector<bool>{true, false, true}));
     QVERIFY(!QFile::exists(moved));
     QVERIFY(QFile::exists(kept));
     QVERIFY(QFile::exists(data_.filePath("Trash/files/moved")));
-    QCOMPARE(failures.size(), 2);
-    QVERIFY(failures[0].contains("missing"));
+    QCOMPARE(failures, QStringList{files.filePath("missing") + ": " + qt_error_string(ENOENT)});
     kit::SetTrashConfirmation({});
     kit::SetTrashFailureReport({});
   }
+
+  // A trash reader gives back exactly the names that went, whatever bytes they hold;
+  // the trash is made inside a data folder that does not exist yet, not beside it.
+  void trashEntriesReadBackUnderTheirOwnNames() {
+    QTemporaryDir files;
+    const std::string folder = QFile::encodeName(files.path()).toStdString();
+    const std::vector<std::string> paths = {folder + "/pct%41x", folder + "/line\nbreak", folder + "/пробел и %",
+                                            folder + "/bad\xff"};
+    for (const std::string& path : paths) {
+      std::FILE* file = std::fopen(path.c_str(), "w");
+      QVERIFY(file);
+      std::fclose(file);
+    }
+    const QString fresh = data_.filePath("fresh/share");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(fresh));
+    kit::SetTrashConfirmation([](QWidget*, qsizetype, const QString&) { return true; });
+    QStringList failures;
+    kit::SetTrashFailureReport([&](QWidget*, const QStringList& f) { failures = f; });
+
+    const kit::TrashOutcome done = kit::MoveToTrash(nullptr, paths);
+    QCOMPARE(failures, QStringList{});
+    QCOMPARE(done.moved, std::vector<bool>(paths.size(), true));
+    QVERIFY(QFileInfo(fresh + "/Trash/files").isDir());
+    QCOMPARE(QDir(data_.filePath("fresh")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"share"});
+    std::vector<std::string> read;
+    for (const auto& entry : kit::test::ReadTrash()) read.push_back(entry.original);
+    std::sort(read.begin(), read.end());
+    std::vector<std::string> expected = paths;
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(read, expected);
+
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data_.path()));
+    kit::SetTrashConfirmation({});
+    kit::SetTrashFailureReport({});
+  }
+
+  // The trash holds names the toolkit cannot spell: removed by their bytes.
+  void cleanupTestCase() { std::filesystem::remove_all(QFile::encodeName(data_.path()).toStdString()); }
 
  private:
   QTemporaryDir runtime_;
