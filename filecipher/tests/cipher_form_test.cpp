@@ -185,7 +185,8 @@ class CipherFormTest : public QObject {
     const QByteArray bad = "bad\xffname.bin";
     const QString folder = dir_.path() + "/";
     const std::string bad_path = QFile::encodeName(folder).toStdString() + bad.toStdString();
-    WriteAll(QFile::decodeName(bad), "x");  // lands under the re-encoded name: not the input
+    // The name the shown one would be written under: another file than the input.
+    WriteAll(folder + QFile::decodeName(bad), "x");
     {
       std::ofstream out(bad_path, std::ios::binary);
       out << "secret";
@@ -205,11 +206,12 @@ class CipherFormTest : public QObject {
     // which is there already and is replaced.
     QCOMPARE(fake->inexact_names, QStringList{shown + " (replaces)"});
     QVERIFY(fake->errors.isEmpty());
+    QCOMPARE(ReadAll(folder + shown + ".new"), Enciphered("secret", "ZQX"));
     QCOMPARE(ReadAll(folder + "other"), Enciphered("secret", "ZQX"));
     std::ifstream in(bad_path, std::ios::binary);
     std::string replaced((std::istreambuf_iterator<char>(in)), {});
     QCOMPARE(QByteArray::fromStdString(replaced), Enciphered("secret", "ZQX"));
-    QCOMPARE(ReadAll(QFile::decodeName(bad)), QByteArray("x"));
+    QCOMPARE(ReadAll(folder + QFile::decodeName(bad)), QByteArray("x"));
 
     // Declined: nothing is written for that file.
     FakeDialogs* declining;
