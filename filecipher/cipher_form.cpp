@@ -1,5 +1,8 @@
 #include "cipher_form.hpp"
 
+#include <sys/stat.h>
+
+#include <QCheckBox>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -7,14 +10,17 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "cipher_key.hpp"
 #include "file_cipher.hpp"
 #include "platform/error_text.hpp"
 #include "platform/path_parts.hpp"
 #include "rc4.hpp"
+#include "save_name.hpp"
 
 namespace kit {
 namespace {
@@ -32,32 +38,51 @@ std::string FailureMessage(const CipherFailure& failure) {
 TForm1::TForm1(std::vector<std::string> arguments, std::unique_ptr<CipherDialogs> dialogs)
     : arguments_(std::move(arguments)), dialogs_(std::move(dialogs)) {
   setObjectName("Form1");
-  setWindowTitle(QString());
+  // The program's name, so that task bars and screen readers can name the window.
+  setWindowTitle(QStringLiteral("filecipher"));
+  QFont font = this->font();
+  font.setPointSize(8);
+  setFont(font);
 
-  Label1 = new QLabel(QStringLiteral("Ключ шифрования"), this);
+  auto* central = new QWidget(this);
+  Label1 = new QLabel(QStringLiteral("Ключ шифрования"), central);
   Label1->setObjectName("Label1");
-  Edit1 = new QLineEdit(this);
+  Edit1 = new QLineEdit(central);
   Edit1->setObjectName("Edit1");
   Edit1->setMaxLength(static_cast<int>(kMaxKeyBytes));
-  // The key is a secret: it is not shown to whoever looks at the screen.
+  // The key is a secret: it is not shown to whoever looks at the screen unless asked.
   Edit1->setEchoMode(QLineEdit::Password);
-  Edit1->setText(QString::fromStdString(DefaultKeyText()));
+  Label1->setBuddy(Edit1);
+  const QString default_key = QString::fromStdString(DefaultKeyText());
+  if (default_key.size() > Edit1->maxLength())
+    default_key_problem_ = QStringLiteral("Ключ по умолчанию (FILECIPHER_DEFAULT_KEY) длиннее %1 символов и не взят")
+                               .arg(Edit1->maxLength());
+  else
+    Edit1->setText(default_key);
   Edit1->selectAll();
-  Button1 = new QPushButton(QStringLiteral("OK"), this);
+  CheckBox1 = new QCheckBox(QStringLiteral("Показать ключ"), central);
+  CheckBox1->setObjectName("CheckBox1");
+  Button1 = new QPushButton(QStringLiteral("OK"), central);
   Button1->setObjectName("Button1");
   Button1->setAutoDefault(false);
 
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(8, 8, 8, 8);
+  auto* layout = new QVBoxLayout(central);
+  // Narrow sides, so that the caption of the check box fits the window's width.
+  layout->setContentsMargins(5, 6, 5, 6);
+  layout->setSpacing(4);
   layout->addWidget(Label1);
   layout->addWidget(Edit1);
+  layout->addWidget(CheckBox1);
   layout->addWidget(Button1);
   layout->addStretch();
-  setTabOrder(Edit1, Button1);
+  setCentralWidget(central);
+  setTabOrder(Edit1, CheckBox1);
+  setTabOrder(CheckBox1, Button1);
   setFocusProxy(Edit1);
   Edit1->setFocus();
 
   connect(Edit1, &QLineEdit::returnPressed, this, &TForm1::Edit1KeyPress);
+  connect(CheckBox1, &QCheckBox::toggled, this, &TForm1::CheckBox1Click);
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
 
   resize(123, 115);
@@ -65,7 +90,22 @@ TForm1::TForm1(std::vector<std::string> arguments, std::unique_ptr<CipherDialogs
     move(screen->availableGeometry().center() - rect().center());
 }
 
+void TForm1::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (default_key_problem_.isEmpty()) return;
+  // After the window itself is on the screen, so that the message stands over it.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        const QString problem = std::exchange(default_key_problem_, QString());
+        if (!problem.isEmpty()) dialogs_->ShowError(this, BoxText(problem.toStdString()));
+      },
+      Qt::QueuedConnection);
+}
+
 void TForm1::Edit1KeyPress() { RunCipher(); }
+
+void TForm1::CheckBox1Click() { Edit1->setEchoMode(CheckBox1->isChecked() ? QLineEdit::Normal : QLineEdit::Password); }
 
 void TForm1::Button1Click() { RunCipher(); }
 
@@ -78,9 +118,16 @@ void TForm1::RunCipher() {
   }
   const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
   for (const std::string& input : arguments_) {
-    const QString output = dialogs_->AskSavePath(this, desktop, QFile::decodeName(NamePart(input).c_str()));
-    if (output.isEmpty()) continue;
-    CipherOne(input, QFile::encodeName(output).toStdString(), key.bytes);
+    const SaveName name(NamePart(input));
+    const QString chosen = dialogs_->AskSavePath(this, desktop, name.shown());
+    if (chosen.isEmpty()) continue;
+    const std::string output = name.PathFor(chosen);
+    if (name.KeepsInexactName(chosen)) {
+      // The dialog looked for the shown name, not for this one, before it let it be replaced.
+      struct stat there;
+      if (!dialogs_->ConfirmInexactName(this, name.shown(), lstat(output.c_str(), &there) == 0)) continue;
+    }
+    CipherOne(input, output, key.bytes);
   }
   close();
 }

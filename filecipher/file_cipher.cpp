@@ -19,13 +19,19 @@ constexpr size_t kBlockSize = 1 << 20;
 
 class InputFile {
  public:
-  explicit InputFile(const std::string& path) : path_(path), fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-    if (fd_ < 0) Fail(errno);
+  explicit InputFile(const std::string& path) : path_(path), fd_(-1) {
+    // Only a plain file has contents to encipher; a folder, a pipe or a device is refused
+    // as the platform refuses opening one for reading. It is looked at before it is
+    // opened, as opening a device can act on it, and opened without waiting, as opening
+    // a pipe waits for a writer; the name may change between the two, hence both checks.
     struct stat st;
-    if (fstat(fd_, &st) != 0) Fail(errno);
-    // Only a plain file has contents to encipher; a folder or a device is refused as
-    // the platform refuses opening one for reading.
+    if (stat(path.c_str(), &st) != 0) Fail(errno);
     if (!S_ISREG(st.st_mode)) Fail(EACCES);
+    fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0) Fail(errno);
+    if (fstat(fd_, &st) != 0) Fail(errno);
+    if (!S_ISREG(st.st_mode)) Fail(EACCES);
+    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     size_ = static_cast<uint64_t>(st.st_size);
     posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
   }

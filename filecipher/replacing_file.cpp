@@ -42,7 +42,10 @@ ReplacingFile::ReplacingFile(const std::string& target) : target_(ResolvedTarget
   const bool exists = stat(target_.c_str(), &existing) == 0;
   if (exists) {
     if (!S_ISREG(existing.st_mode)) ThrowErrno(EACCES);
-    // A read-only file is not replaced, as writing to it would fail.
+    // A file its owner may not write is read-only, and is not replaced even by root,
+    // who passes every access check.
+    if ((existing.st_mode & S_IWUSR) == 0) ThrowErrno(EACCES);
+    // Nor is one this user may not write.
     if (faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) ThrowErrno(errno);
   }
 

@@ -7,7 +7,8 @@ namespace kit {
 
 // A file written under a temporary name in the folder of `target` that takes the
 // target's place in one step on Commit. Until then the target is untouched, and a
-// ReplacingFile dropped without Commit removes what it wrote. Failures throw IoError.
+// ReplacingFile dropped without Commit removes what it wrote. A target that is not a
+// plain file, or is read-only, is refused. Failures throw IoError.
 class ReplacingFile {
  public:
   explicit ReplacingFile(const std::string& target);

@@ -1,5 +1,9 @@
 #include "filecipher/cipher_form.hpp"
 
+#include <unistd.h>
+
+#include <QAccessible>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -7,6 +11,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <fstream>
+#include <iterator>
 
 #include "filecipher/rc4.hpp"
 
@@ -23,10 +29,16 @@ class FakeDialogs : public CipherDialogs {
   QStringList answers;
   QList<Asked> asked;
   QStringList errors;
+  QStringList inexact_names;
+  bool write_inexact_name = true;
 
   QString AskSavePath(QWidget*, const QString& folder, const QString& name) override {
     asked.append({folder, name});
     return answers.isEmpty() ? QString() : answers.takeFirst();
+  }
+  bool ConfirmInexactName(QWidget*, const QString& shown, bool replaces) override {
+    inexact_names.append(shown + (replaces ? " (replaces)" : ""));
+    return write_inexact_name;
   }
   void ShowError(QWidget*, const QString& message) override { errors.append(message); }
 };
@@ -58,10 +70,11 @@ class CipherFormTest : public QObject {
   QTemporaryDir dir_;
   QString Path(const QString& name) const { return dir_.filePath(name); }
 
-  // A shown window over `inputs` whose dialogs are `fake` (kept by the window).
-  std::unique_ptr<TForm1> Open(const QStringList& inputs, FakeDialogs*& fake) {
+  // A shown window over the files named `inputs` whose dialogs are `fake` (kept by the window).
+  std::unique_ptr<TForm1> Open(const std::vector<std::string>& inputs, FakeDialogs*& fake) {
     std::vector<std::string> arguments;
-    for (const QString& input : inputs) arguments.push_back(Path(input).toStdString());
+    for (const std::string& input : inputs)
+      arguments.push_back(QFile::encodeName(dir_.path()).toStdString() + "/" + input);
     auto dialogs = std::make_unique<FakeDialogs>();
     fake = dialogs.get();
     auto form = std::make_unique<TForm1>(arguments, std::move(dialogs));
@@ -79,15 +92,160 @@ class CipherFormTest : public QObject {
     QCOMPARE(form->Label1->text(), QStringLiteral("Ключ шифрования"));
     QCOMPARE(form->Button1->text(), QStringLiteral("OK"));
     QCOMPARE(form->Edit1->text(), QStringLiteral("ZQX"));
-    QCOMPARE(form->Edit1->selectedText(), QStringLiteral("ZQX"));
     QCOMPARE(form->Edit1->maxLength(), 255);
     QCOMPARE(form->Edit1->echoMode(), QLineEdit::Password);
+    QCOMPARE(form->CheckBox1->text(), QStringLiteral("Показать ключ"));
+    QVERIFY(!form->CheckBox1->isChecked());
     QVERIFY(form->Edit1->hasFocus());
     QVERIFY(fake->asked.isEmpty());
+    QVERIFY(fake->errors.isEmpty());
+    QCOMPARE(form->windowTitle(), QStringLiteral("filecipher"));
+    // The window's own size, and no caption cut short in it.
+    QCOMPARE(form->size(), QSize(123, 115));
+    for (QWidget* control : {static_cast<QWidget*>(form->Label1), static_cast<QWidget*>(form->CheckBox1),
+                             static_cast<QWidget*>(form->Button1)}) {
+      QVERIFY2(control->width() >= control->minimumSizeHint().width(), qPrintable(control->objectName()));
+      QVERIFY2(
+          form->rect().contains(control->geometry().translated(control->parentWidget()->mapTo(form.get(), QPoint()))),
+          qPrintable(control->objectName()));
+    }
 
     qputenv("FILECIPHER_DEFAULT_KEY", "Пароль");
     auto configured = Open({"a"}, fake);
     QCOMPARE(configured->Edit1->text(), QStringLiteral("Пароль"));
+  }
+
+  // Shown on request, from the keyboard, without touching the key's length limit, its
+  // selection or Enter; a screen reader reads it only while it is shown.
+  void showKeyCheckBoxRevealsTheKey() {
+    WriteAll(Path("data"), "contents");
+    FakeDialogs* fake;
+    auto form = Open({"data"}, fake);
+    fake->answers = {Path("data.out")};
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(form->Edit1);
+    QVERIFY(field != nullptr);
+    QVERIFY(field->text(QAccessible::Value) != QStringLiteral("ZQX"));
+
+    QTest::keyClick(form->Edit1, Qt::Key_Tab);
+    QVERIFY(form->CheckBox1->hasFocus());
+    QTest::keyClick(form->CheckBox1, Qt::Key_Space);
+    QVERIFY(form->CheckBox1->isChecked());
+    QCOMPARE(form->Edit1->echoMode(), QLineEdit::Normal);
+    QCOMPARE(field->text(QAccessible::Value), QStringLiteral("ZQX"));
+    QCOMPARE(form->Edit1->maxLength(), 255);
+    QTest::keyClick(form->CheckBox1, Qt::Key_Tab);
+    QVERIFY(form->Button1->hasFocus());
+
+    QTest::keyClick(form->Button1, Qt::Key_Tab, Qt::ShiftModifier);
+    QTest::keyClick(form->CheckBox1, Qt::Key_Tab, Qt::ShiftModifier);
+    QVERIFY(form->Edit1->hasFocus());
+    QTest::keyClicks(form->Edit1, "key");
+    QCOMPARE(form->Edit1->text(), QStringLiteral("key"));
+    QTest::keyClick(form->Edit1, Qt::Key_Return);
+    QCOMPARE(ReadAll(Path("data.out")), Enciphered("contents", "key"));
+    QVERIFY(!form->isVisible());
+
+    auto second = Open({"data"}, fake);
+    second->CheckBox1->click();
+    QCOMPARE(second->Edit1->echoMode(), QLineEdit::Normal);
+    QCOMPARE(second->Edit1->selectedText(), QStringLiteral("ZQX"));
+    second->CheckBox1->click();
+    QCOMPARE(second->Edit1->echoMode(), QLineEdit::Password);
+    QCOMPARE(second->Edit1->selectedText(), QStringLiteral("ZQX"));
+  }
+
+  // A default key the field cannot hold whole is not cut to fit: the field stays empty,
+  // so nothing can be enciphered with it, and the user is told why.
+  void tooLongDefaultKeyIsRefused() {
+    WriteAll(Path("data"), "contents");
+    qputenv("FILECIPHER_DEFAULT_KEY", QByteArray(300, 'a'));
+    FakeDialogs* fake;
+    auto form = Open({"data"}, fake);
+    fake->answers = {Path("never")};
+    QTRY_COMPARE(fake->errors.size(), 1);
+    QVERIFY2(fake->errors[0].contains(QStringLiteral("Ключ по умолчанию")) && fake->errors[0].contains("255"),
+             qPrintable(fake->errors[0]));
+    QCOMPARE(form->Edit1->text(), QString());
+    QTest::keyClick(form->Edit1, Qt::Key_Return);
+    QCOMPARE(fake->errors.size(), 2);
+    QVERIFY(fake->asked.isEmpty());
+    QVERIFY(!QFile::exists(Path("never")));
+    QVERIFY(form->isVisible());
+
+    qputenv("FILECIPHER_DEFAULT_KEY", QByteArray(255, 'a'));
+    auto longest = Open({"data"}, fake);
+    QCOMPARE(longest->Edit1->text(), QString(255, 'a'));
+    QTest::qWait(0);
+    QVERIFY(fake->errors.isEmpty());
+  }
+
+  // A name that is not UTF-8 is proposed as it can be shown; kept as proposed, it means
+  // the input's own name, and the user is told before anything is written.
+  void nameThatIsNotUtf8IsKept() {
+    const QByteArray bad = "bad\xffname.bin";
+    const QString folder = dir_.path() + "/";
+    const std::string bad_path = QFile::encodeName(folder).toStdString() + bad.toStdString();
+    // The name the shown one would be written under: another file than the input.
+    WriteAll(folder + QFile::decodeName(bad), "x");
+    {
+      std::ofstream out(bad_path, std::ios::binary);
+      out << "secret";
+    }
+    // A name the temporary folder's clean-up cannot spell.
+    const auto remove_bad = qScopeGuard([&] { unlink(bad_path.c_str()); });
+    const QString shown = QFile::decodeName(bad);
+    FakeDialogs* fake;
+    auto form = Open({bad.toStdString(), bad.toStdString(), bad.toStdString()}, fake);
+    fake->answers = {folder + shown + ".new", folder + "other", folder + shown};
+    fake->write_inexact_name = true;
+    QTest::keyClick(form->Edit1, Qt::Key_Return);
+
+    QCOMPARE(fake->asked.size(), 3);
+    QCOMPARE(fake->asked[0].name, shown);
+    // Another name is taken as typed; only the kept one stands for the input's name,
+    // which is there already and is replaced.
+    QCOMPARE(fake->inexact_names, QStringList{shown + " (replaces)"});
+    QVERIFY(fake->errors.isEmpty());
+    QCOMPARE(ReadAll(folder + shown + ".new"), Enciphered("secret", "ZQX"));
+    QCOMPARE(ReadAll(folder + "other"), Enciphered("secret", "ZQX"));
+    std::ifstream in(bad_path, std::ios::binary);
+    std::string replaced((std::istreambuf_iterator<char>(in)), {});
+    QCOMPARE(QByteArray::fromStdString(replaced), Enciphered("secret", "ZQX"));
+    QCOMPARE(ReadAll(folder + QFile::decodeName(bad)), QByteArray("x"));
+
+    // Declined: nothing is written for that file.
+    FakeDialogs* declining;
+    auto second = Open({bad.toStdString()}, declining);
+    declining->answers = {folder + "elsewhere/" + shown};
+    declining->write_inexact_name = false;
+    QDir(folder).mkdir("elsewhere");
+    QTest::keyClick(second->Edit1, Qt::Key_Return);
+    QCOMPARE(declining->inexact_names, QStringList{shown});
+    QVERIFY(QDir(folder + "elsewhere").isEmpty());
+  }
+
+  // A screen reader finds a window named as the program, and a name for every control
+  // that takes the focus.
+  void accessibleAsAWindowWithNamedControls() {
+    FakeDialogs* fake;
+    auto form = Open({"a"}, fake);
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(form.get());
+    QVERIFY(window != nullptr);
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("filecipher"));
+
+    QMap<QString, QString> names;  // object name -> accessible name, of every focusable control
+    QList<QAccessibleInterface*> pending{window};
+    while (!pending.isEmpty()) {
+      QAccessibleInterface* item = pending.takeFirst();
+      for (int i = 0; i < item->childCount(); ++i) pending.append(item->child(i));
+      if (item->state().focusable && item->object() != nullptr)
+        names.insert(item->object()->objectName(), item->text(QAccessible::Name));
+    }
+    const QMap<QString, QString> expected{{"Edit1", QStringLiteral("Ключ шифрования")},
+                                          {"CheckBox1", QStringLiteral("Показать ключ")},
+                                          {"Button1", QStringLiteral("OK")}};
+    QCOMPARE(names, expected);
   }
 
   void cancelledDialogSkipsOnlyItsFile() {

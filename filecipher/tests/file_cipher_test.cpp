@@ -161,6 +161,13 @@ TEST_F(FileCipherTest, FailuresNameTheFileAndTouchNothing) {
   WriteAll(Path("in"), "contents");
   WriteAll(Path("kept"), "kept contents");
   fs::create_directory(Path("folder"));
+  ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+  // A pipe without a writer must not hold the run: a wait for one is cut short by the
+  // alarm and then ends in the wrong message.
+  struct sigaction wake {};
+  wake.sa_handler = [](int) {};
+  struct sigaction old_alarm;
+  sigaction(SIGALRM, &wake, &old_alarm);
   struct Case {
     fs::path input;
     fs::path output;
@@ -172,9 +179,14 @@ TEST_F(FileCipherTest, FailuresNameTheFileAndTouchNothing) {
       {Path("folder"), Path("kept"), CipherFailure::Side::kInput, "File access denied"},
       {Path("in"), Path("no-such-folder") / "out", CipherFailure::Side::kOutput, "File not found"},
       {Path("in"), Path("folder"), CipherFailure::Side::kOutput, "File access denied"},
+      {Path("pipe"), Path("kept"), CipherFailure::Side::kInput, "File access denied"},
+      {Path("in"), Path("pipe"), CipherFailure::Side::kOutput, "File access denied"},
+      {"/dev/zero", Path("kept"), CipherFailure::Side::kInput, "File access denied"},
+      {Path("in"), "/dev/null", CipherFailure::Side::kOutput, "File access denied"},
   };
   for (const Case& c : cases) {
     try {
+      alarm(2);
       CipherFile(c.input, c.output, "k");
       ADD_FAILURE() << c.input << " -> " << c.output << " did not fail";
     } catch (const CipherFailure& failure) {
@@ -183,18 +195,29 @@ TEST_F(FileCipherTest, FailuresNameTheFileAndTouchNothing) {
       EXPECT_STREQ(failure.what(), c.reason) << c.input << " -> " << c.output;
     }
   }
+  alarm(0);
+  sigaction(SIGALRM, &old_alarm, nullptr);
   EXPECT_EQ(ReadAll(Path("kept")), "kept contents");
-  EXPECT_EQ(Names(), (std::vector<std::string>{"folder", "in", "kept"}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"folder", "in", "kept", "pipe"}));
 }
 
 // As a writer would find it, a read-only file is refused even though its folder would
-// allow putting another file in its place. Checked as an ordinary user: root may write
-// anything.
+// allow putting another file in its place: for this process (root too, who passes every
+// access check) and for an ordinary user.
 TEST_F(FileCipherTest, ReadOnlyTargetIsNotReplaced) {
   WriteAll(Path("in"), "contents");
   WriteAll(Path("locked"), "locked contents");
   fs::permissions(Path("locked"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   fs::permissions(dir_, fs::perms::all);
+  try {
+    CipherFile(Path("in"), Path("locked"), "k");
+    ADD_FAILURE() << "a read-only file was replaced";
+  } catch (const CipherFailure& failure) {
+    EXPECT_EQ(failure.side, CipherFailure::Side::kOutput);
+    EXPECT_STREQ(failure.what(), "File access denied");
+  }
+  EXPECT_EQ(ReadAll(Path("locked")), "locked contents");
+
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
