@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "page_cells.hpp"
 #include "paint_box.hpp"
@@ -129,6 +131,7 @@ void TForm1::N2Click() {
 bool TForm1::OpenViewFile(const std::string& path, const QString& failure_text) {
   wheel_delta_ = 0;
   const bool opened = model_.OpenViewFile(path, PaintBox1->height());
+  column_shift_ = ColumnShift();
   SyncScrollBar();
   PaintBox1->repaint();
   if (!opened) {
@@ -155,12 +158,26 @@ void TForm1::FormPaint(QPainter& painter) {
   painter.setPen(kTextColour);
   // Each text fills its own cell with the view's colour, so a wide glyph is cut where
   // the next cell begins.
-  for (const PageCell& cell : PageCells(model_.file_size(), model_.top_row(), page)) {
+  PageOptions options;
+  options.column_shift = column_shift_;
+  for (const PageCell& cell : PageCells(model_.file_size(), model_.top_row(), page, options)) {
     const QStaticText& text = CellText(cell);
     const QSizeF size = text.size();
     painter.fillRect(QRectF(QPointF(cell.x, cell.y), size), kViewColour);
     painter.drawStaticText(cell.x, cell.y, text);
   }
+}
+
+// Labels of files over 1 TiB have more digits than the design's column holds: the byte
+// columns move right by the widest digit for each digit more.
+int TForm1::ColumnShift() const {
+  const int extra_digits = LabelDigits(model_.file_size()) - kDesignLabelDigits;
+  if (extra_digits <= 0) return 0;
+  const QFontMetrics metrics(view_font_);
+  int widest = 0;
+  for (const QChar digit : QStringLiteral("0123456789ABCDEF"))
+    widest = std::max(widest, metrics.horizontalAdvance(digit));
+  return extra_digits * widest;
 }
 
 const QStaticText& TForm1::CellText(const PageCell& cell) {

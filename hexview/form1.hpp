@@ -65,6 +65,7 @@ class TForm1 : public QMainWindow {
   bool OpenViewFile(const std::string& path, const QString& failure_text);
   void FormPaint(QPainter& painter);
   const QStaticText& CellText(const PageCell& cell);
+  int ColumnShift() const;
   void FormResize();
   void ScrollBar1Change(int position);
   void ScrollBar1Action(int action);
@@ -81,6 +82,7 @@ class TForm1 : public QMainWindow {
   QLabel* status_text_;
   int wheel_delta_ = 0;
   int paint_count_ = 0;
+  int column_shift_ = 0;  // pixels the byte columns stand right of the design's
   QFont view_font_;
   // Laid-out texts of the 256 characters and the 256 hexadecimal values, made once.
   std::array<QStaticText, 512> byte_texts_;

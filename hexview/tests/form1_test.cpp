@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QWheelEvent>
 #include <QtTest>
+#include <algorithm>
 #include <climits>
 #include <memory>
 
@@ -341,6 +342,47 @@ class Form1Test : public QObject {
       const int y = 5 + 15 * row;
       QVERIFY(Inked(image, QRect(60, y, 35, 13)));
       QVERIFY(!Inked(image, QRect(97, y, 3, 13)));
+    }
+  }
+
+  // Above 1 TiB the labels outgrow the design's column: both byte columns move right,
+  // whole, far enough that each label keeps its colon and the gap before the bytes.
+  void labelsAboveATerabyteMoveTheByteColumns() {
+    const auto last_page = [this](const QString& name, qint64 size) {
+      const QString path = dir_.filePath(name);
+      {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(size)) return QImage();
+      }
+      Harness h;
+      h.form->FormCreate(path.toStdString());
+      QTest::keyClick(h.form->ScrollBar1, Qt::Key_End);
+      const QImage image = h.form->PaintBox1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      QFile::remove(path);
+      return image;
+    };
+    const QImage design = last_page("one.bin", qint64(1) << 40);
+    QVERIFY(!design.isNull());
+    // The same zero bytes, `shift` pixels further right, in every row's band.
+    const auto bytes_moved_by = [&design](const QImage& image, int shift) {
+      for (int y = 5; y < 5 + 15 * 26; ++y) {
+        const auto* moved = reinterpret_cast<const QRgb*>(image.constScanLine(y)) + 100 + shift;
+        const auto* there = reinterpret_cast<const QRgb*>(design.constScanLine(y)) + 100;
+        if (!std::equal(moved, moved + 689 - 100 - shift, there)) return false;
+      }
+      return true;
+    };
+    for (const qint64 size : {qint64(8) << 40, (qint64(16) << 40) - 4096}) {
+      const QImage image = last_page("big.bin", size);
+      if (image.isNull()) QSKIP("no sparse file of this size here");
+      int shift = 1;
+      while (shift < 80 && !bytes_moved_by(image, shift)) ++shift;
+      QVERIFY2(shift < 80, qPrintable(QString("size %1").arg(size)));
+      for (int row = 0; row < 26; ++row) {
+        const int y = 5 + 15 * row;
+        QVERIFY(Inked(image, QRect(85 + shift, y, 10, 13)));  // the label's end, its colon
+        QVERIFY(!Inked(image, QRect(97 + shift, y, 3, 13)));  // the gap before the first byte
+      }
     }
   }
 };
