@@ -71,6 +71,11 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), dialogs_(DesktopDialogs()
   N2 = N1->addAction(QStringLiteral("Открыть"));
   N2->setObjectName("N2");
   connect(N2, &QAction::triggered, this, &TForm1::N2Click);
+  // F10 opens the menu bar, so that every command is reachable without a mouse.
+  auto* menu_key = new QAction(this);
+  menu_key->setShortcut(Qt::Key_F10);
+  addAction(menu_key);
+  connect(menu_key, &QAction::triggered, this, [this] { MainMenu1->setActiveAction(N1->menuAction()); });
 
   auto* client = new QWidget(this);
   client->setAutoFillBackground(true);
@@ -84,6 +89,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), dialogs_(DesktopDialogs()
   PaintBox1 = new PaintBox(client);
   PaintBox1->setObjectName("PaintBox1");
   PaintBox1->setFocusPolicy(Qt::NoFocus);
+  PaintBox1->setAccessibleName(QStringLiteral("Байты файла"));
   PaintBox1->on_paint = [this](QPainter& painter) { FormPaint(painter); };
   PaintBox1->on_resize = [this] { FormResize(); };
   PaintBox1->installEventFilter(this);
@@ -96,6 +102,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), dialogs_(DesktopDialogs()
   ScrollBar1->setSingleStep(1);
   ScrollBar1->setPageStep(1);
   ScrollBar1->setFocusPolicy(Qt::StrongFocus);
+  ScrollBar1->setAccessibleName(QStringLiteral("Положение в файле"));
   ScrollBar1->installEventFilter(this);
   connect(ScrollBar1, &QScrollBar::valueChanged, this, &TForm1::ScrollBar1Change);
   connect(ScrollBar1, &QScrollBar::actionTriggered, this, &TForm1::ScrollBar1Action);
@@ -108,6 +115,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), dialogs_(DesktopDialogs()
   StatusBar1->setObjectName("StatusBar1");
   StatusBar1->setFixedHeight(kStatusBarHeight);
   status_text_ = new QLabel(StatusBar1);
+  status_text_->setAccessibleName(QStringLiteral("Размер файла"));
   StatusBar1->addWidget(status_text_, 1);
 
   resize(kViewWidth + kScrollBarWidth, MainMenu1->sizeHint().height() + kViewHeight + kStatusBarHeight);

@@ -1,5 +1,6 @@
 #include "form1.hpp"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QMenuBar>
@@ -92,6 +93,34 @@ class Form1Test : public QObject {
     QCOMPARE(form.ScrollBar1->value(), 499);
     const QImage image = form.PaintBox1->grab().toImage();
     QVERIFY(!Inked(image, image.rect()));
+  }
+
+  // A screen reader meets a window with its title, and a name for each control it can
+  // reach; the menu bar is reached with F10.
+  void accessibleToScreenReaders() {
+    Harness h;
+    TForm1& form = *h.form;
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&form);
+    QVERIFY(window != nullptr);
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), QString("HEX Viewer"));
+    int focusable = 0;
+    for (QWidget* widget : form.findChildren<QWidget*>()) {
+      if (widget->focusPolicy() == Qt::NoFocus || !widget->isVisible()) continue;
+      ++focusable;
+      QAccessibleInterface* control = QAccessible::queryAccessibleInterface(widget);
+      QVERIFY(control != nullptr);
+      QVERIFY2(!control->text(QAccessible::Name).isEmpty(), widget->metaObject()->className());
+    }
+    QVERIFY(focusable >= 1);
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(form.ScrollBar1);
+    QCOMPARE(bar->role(), QAccessible::ScrollBar);
+    QCOMPARE(bar->text(QAccessible::Name), QString("Положение в файле"));
+
+    QTest::keyClick(&form, Qt::Key_F10);
+    QCOMPARE(form.MainMenu1->activeAction(), form.N1->menuAction());
+    QTRY_VERIFY(form.N1->isVisible());
+    QTest::keyClick(form.N1, Qt::Key_Escape);
   }
 
   void paintsOnlyTheFileBytes() {
