@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -63,12 +64,13 @@ TForm1::Dialogs DesktopDialogs() {
         box.exec();
       },
       [](QWidget* parent) -> std::optional<QString> {
-        bool ok = false;
-        const QString text =
-            QInputDialog::getText(parent, QStringLiteral("Перейти к смещению"),
-                                  QStringLiteral("Смещение (496, 0x1F0, $1F0 или 1F0h):"), QLineEdit::Normal, {}, &ok);
-        if (!ok) return std::nullopt;
-        return text;
+        QInputDialog dialog(parent);
+        dialog.setWindowTitle(QStringLiteral("Перейти к смещению"));
+        dialog.setLabelText(QStringLiteral("&Смещение (496, 0x1F0, $1F0 или 1F0h):"));
+        dialog.setOkButtonText(QStringLiteral("Перейти"));
+        dialog.setCancelButtonText(QStringLiteral("Отмена"));
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.textValue();
       },
       [](QWidget* parent, const FindRequest& last) -> std::optional<FindRequest> {
         FindDialog dialog(last, parent);
@@ -76,7 +78,10 @@ TForm1::Dialogs DesktopDialogs() {
         return dialog.request();
       },
       [](QWidget* parent, const QString& question) {
-        return QMessageBox::question(parent, kCaption, question) == QMessageBox::Yes;
+        QMessageBox box(QMessageBox::Question, kCaption, question, QMessageBox::Yes | QMessageBox::No, parent);
+        box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
+        box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
+        return box.exec() == QMessageBox::Yes;
       },
       [](QWidget* parent, const QString& text) {
         QMessageBox box(QMessageBox::Information, kCaption, text, QMessageBox::Ok, parent);
