@@ -429,7 +429,7 @@ void TForm1::StartSearch(uint64_t first, uint64_t last, uint64_t start) {
 }
 
 // Shows progress once a search has run for half a second, with a Cancel button; the
-// window goes on repainting meanwhile.
+// window goes on repainting and scrolling meanwhile.
 void TForm1::SearchTick() {
   if (!search_ || search_->progress.cancel.load()) return;
   const uint64_t size = model_.file_size();
@@ -441,7 +441,8 @@ void TForm1::SearchTick() {
     search_progress_->setAutoReset(false);
     search_progress_->setAutoClose(false);
     search_progress_->setMinimumDuration(INT_MAX);
-    search_progress_->setWindowModality(Qt::WindowModal);
+    // Not modal: the window stays usable, and setValue() runs no event loop of its own.
+    search_progress_->setWindowModality(Qt::NonModal);
     connect(search_progress_, &QProgressDialog::canceled, this, [this] {
       if (search_) search_->progress.cancel = true;
     });
