@@ -452,6 +452,7 @@ void TForm1::SearchTick() {
     if (search_->clock.elapsed() < kProgressDelayMs) return;
     search_progress_->setValue(0);
     search_progress_->show();
+    search_progress_->activateWindow();  // Escape and the keyboard reach Cancel
   }
   const uint64_t reached = search_->progress.reached.load();
   search_progress_->setLabelText(QStringLiteral("Поиск «%1»: %2 из %3").arg(last_find_->text, Hex(reached), Hex(size)));
