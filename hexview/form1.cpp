@@ -1,24 +1,40 @@
 #include "form1.hpp"
 
+#include <unistd.h>
+
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QWheelEvent>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <thread>
 
+#include "byte_matcher.hpp"
+#include "file_search.hpp"
+#include "int_to_base_str.hpp"
 #include "page_cells.hpp"
 #include "paint_box.hpp"
+#include "platform/io_error.hpp"
 #include "platform/path_parts.hpp"
 #include "size_line.hpp"
 
@@ -29,12 +45,16 @@ const QString kCaption = QStringLiteral("HEX Viewer");
 const QString kOpenFailed = QStringLiteral("Неудалось открыть файл!");
 const QColor kViewColour(0xD7, 0xE4, 0xF2);
 const QColor kTextColour(0x00, 0x00, 0x00);
+const QColor kMarkColour(0x31, 0x6A, 0xC5);
+const QColor kMarkTextColour(0xFF, 0xFF, 0xFF);
 
 constexpr int kViewWidth = 689;
 constexpr int kViewHeight = 411;
 constexpr int kScrollBarWidth = 17;
 constexpr int kStatusBarHeight = 19;
 constexpr int kWheelStep = 120;
+constexpr int kProgressDelayMs = 500;
+constexpr int kProgressSteps = 1000;
 
 TForm1::Dialogs DesktopDialogs() {
   return {
@@ -43,8 +63,34 @@ TForm1::Dialogs DesktopDialogs() {
         QMessageBox box(QMessageBox::Critical, kCaption, text, QMessageBox::Ok, parent);
         box.exec();
       },
+      [](QWidget* parent) -> std::optional<QString> {
+        QInputDialog dialog(parent);
+        dialog.setWindowTitle(QStringLiteral("Перейти к смещению"));
+        dialog.setLabelText(QStringLiteral("&Смещение (496, 0x1F0, $1F0 или 1F0h):"));
+        dialog.setOkButtonText(QStringLiteral("Перейти"));
+        dialog.setCancelButtonText(QStringLiteral("Отмена"));
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.textValue();
+      },
+      [](QWidget* parent, const FindRequest& last) -> std::optional<FindRequest> {
+        FindDialog dialog(last, parent);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.request();
+      },
+      [](QWidget* parent, const QString& question) {
+        QMessageBox box(QMessageBox::Question, kCaption, question, QMessageBox::Yes | QMessageBox::No, parent);
+        box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
+        box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
+        return box.exec() == QMessageBox::Yes;
+      },
+      [](QWidget* parent, const QString& text) {
+        QMessageBox box(QMessageBox::Information, kCaption, text, QMessageBox::Ok, parent);
+        box.exec();
+      },
   };
 }
+
+QString Hex(uint64_t value) { return QString::fromStdString("0x" + IntToBaseStr(value, 16)); }
 
 QFont ViewFont() {
   QFont font(QStringLiteral("DejaVu Sans"));
@@ -54,6 +100,23 @@ QFont ViewFont() {
 }
 
 }  // namespace
+
+// One search on its own thread over its own descriptor of the file.
+struct TForm1::SearchRun {
+  SearchProgress progress;
+  std::thread thread;
+  int fd = -1;
+  unsigned generation = 0;
+  uint64_t start = 0;
+  bool wrapped = false;
+  QElapsedTimer clock;
+
+  ~SearchRun() {
+    progress.cancel = true;
+    if (thread.joinable()) thread.join();
+    if (fd >= 0) ::close(fd);
+  }
+};
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent), dialogs_(DesktopDialogs()), view_font_(ViewFont()) {
   setObjectName("Form1");
@@ -69,6 +132,25 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), dialogs_(DesktopDialogs()
   N2 = N1->addAction(QStringLiteral("Открыть"));
   N2->setObjectName("N2");
   connect(N2, &QAction::triggered, this, &TForm1::N2Click);
+  N3 = MainMenu1->addMenu(QStringLiteral("Поиск"));
+  N3->setObjectName("N3");
+  N4 = N3->addAction(QStringLiteral("Найти..."));
+  N4->setObjectName("N4");
+  N4->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+  connect(N4, &QAction::triggered, this, &TForm1::N4Click);
+  N5 = N3->addAction(QStringLiteral("Найти далее"));
+  N5->setObjectName("N5");
+  N5->setShortcut(Qt::Key_F3);
+  connect(N5, &QAction::triggered, this, &TForm1::N5Click);
+  N6 = N3->addAction(QStringLiteral("Перейти к смещению..."));
+  N6->setObjectName("N6");
+  N6->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+  connect(N6, &QAction::triggered, this, &TForm1::N6Click);
+  // F10 opens the menu bar, so that every command is reachable without a mouse.
+  auto* menu_key = new QAction(this);
+  menu_key->setShortcut(Qt::Key_F10);
+  addAction(menu_key);
+  connect(menu_key, &QAction::triggered, this, [this] { MainMenu1->setActiveAction(N1->menuAction()); });
 
   auto* client = new QWidget(this);
   client->setAutoFillBackground(true);
@@ -82,6 +164,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), dialogs_(DesktopDialogs()
   PaintBox1 = new PaintBox(client);
   PaintBox1->setObjectName("PaintBox1");
   PaintBox1->setFocusPolicy(Qt::NoFocus);
+  PaintBox1->setAccessibleName(QStringLiteral("Байты файла"));
   PaintBox1->on_paint = [this](QPainter& painter) { FormPaint(painter); };
   PaintBox1->on_resize = [this] { FormResize(); };
   PaintBox1->installEventFilter(this);
@@ -94,6 +177,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), dialogs_(DesktopDialogs()
   ScrollBar1->setSingleStep(1);
   ScrollBar1->setPageStep(1);
   ScrollBar1->setFocusPolicy(Qt::StrongFocus);
+  ScrollBar1->setAccessibleName(QStringLiteral("Положение в файле"));
   ScrollBar1->installEventFilter(this);
   connect(ScrollBar1, &QScrollBar::valueChanged, this, &TForm1::ScrollBar1Change);
   connect(ScrollBar1, &QScrollBar::actionTriggered, this, &TForm1::ScrollBar1Action);
@@ -106,12 +190,20 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), dialogs_(DesktopDialogs()
   StatusBar1->setObjectName("StatusBar1");
   StatusBar1->setFixedHeight(kStatusBarHeight);
   status_text_ = new QLabel(StatusBar1);
+  status_text_->setAccessibleName(QStringLiteral("Размер файла"));
   StatusBar1->addWidget(status_text_, 1);
+
+  search_timer_ = new QTimer(this);
+  search_timer_->setInterval(100);
+  connect(search_timer_, &QTimer::timeout, this, &TForm1::SearchTick);
+  UpdateCommands();
 
   resize(kViewWidth + kScrollBarWidth, MainMenu1->sizeHint().height() + kViewHeight + kStatusBarHeight);
   if (const QScreen* where = screen())
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), where->availableGeometry()));
 }
+
+TForm1::~TForm1() { StopSearch(); }
 
 QString TForm1::StatusText() const { return status_text_->text(); }
 
@@ -127,8 +219,11 @@ void TForm1::N2Click() {
 }
 
 bool TForm1::OpenViewFile(const std::string& path, const QString& failure_text) {
+  StopSearch();
   wheel_delta_ = 0;
   const bool opened = model_.OpenViewFile(path, PaintBox1->height());
+  column_shift_ = ColumnShift();
+  UpdateCommands();
   SyncScrollBar();
   PaintBox1->repaint();
   if (!opened) {
@@ -155,12 +250,30 @@ void TForm1::FormPaint(QPainter& painter) {
   painter.setPen(kTextColour);
   // Each text fills its own cell with the view's colour, so a wide glyph is cut where
   // the next cell begins.
-  for (const PageCell& cell : PageCells(model_.file_size(), model_.top_row(), page)) {
+  PageOptions options;
+  options.column_shift = column_shift_;
+  options.marked_first = model_.highlight().offset;
+  options.marked_end = model_.highlight().offset + model_.highlight().length;
+  for (const PageCell& cell : PageCells(model_.file_size(), model_.top_row(), page, options)) {
     const QStaticText& text = CellText(cell);
     const QSizeF size = text.size();
-    painter.fillRect(QRectF(QPointF(cell.x, cell.y), size), kViewColour);
+    painter.fillRect(QRectF(QPointF(cell.x, cell.y), size), cell.marked ? kMarkColour : kViewColour);
+    if (cell.marked) painter.setPen(kMarkTextColour);
     painter.drawStaticText(cell.x, cell.y, text);
+    if (cell.marked) painter.setPen(kTextColour);
   }
+}
+
+// Labels of files over 1 TiB have more digits than the design's column holds: the byte
+// columns move right by the widest digit for each digit more.
+int TForm1::ColumnShift() const {
+  const int extra_digits = LabelDigits(model_.file_size()) - kDesignLabelDigits;
+  if (extra_digits <= 0) return 0;
+  const QFontMetrics metrics(view_font_);
+  int widest = 0;
+  for (const QChar digit : QStringLiteral("0123456789ABCDEF"))
+    widest = std::max(widest, metrics.horizontalAdvance(digit));
+  return extra_digits * widest;
 }
 
 const QStaticText& TForm1::CellText(const PageCell& cell) {
@@ -235,6 +348,156 @@ bool TForm1::HandleKey(int key) {
     case Qt::Key_Home: MoveTopRow(0); return true;
     case Qt::Key_End: MoveTopRow(model_.scroll().max_row()); return true;
     default: return false;
+  }
+}
+
+void TForm1::UpdateCommands() {
+  const bool can_search = model_.file_open() && !searching();
+  for (QAction* command : {N4, N5, N6}) command->setEnabled(can_search);
+}
+
+void TForm1::N6Click() {
+  if (!model_.file_open() || searching()) return;
+  const std::optional<QString> text = dialogs_.ask_offset(this);
+  if (!text) return;
+  const std::optional<uint64_t> offset = ParseOffset(text->toStdString());
+  if (!offset) {
+    dialogs_.show_message(this, QStringLiteral("«%1» — не смещение. Введите десятичное число или шестнадцатеричное: "
+                                               "0x1F0, $1F0, 1F0h.")
+                                    .arg(*text));
+    return;
+  }
+  if (!model_.GoToOffset(*offset)) {
+    const uint64_t size = model_.file_size();
+    dialogs_.show_message(this, size == 0 ? QStringLiteral("Смещение %1 лежит за концом файла: файл пуст.").arg(*text)
+                                          : QStringLiteral("Смещение %1 лежит за концом файла: последнее — %2 (%3).")
+                                                .arg(*text)
+                                                .arg(size - 1)
+                                                .arg(Hex(size - 1)));
+    return;
+  }
+  SyncScrollBar();
+  PaintBox1->repaint();
+}
+
+void TForm1::N4Click() {
+  if (!model_.file_open() || searching()) return;
+  const std::optional<FindRequest> request = dialogs_.ask_find(this, last_find_.value_or(FindRequest{}));
+  if (!request) return;
+  const PatternParse parse = ParsePattern(request->text.toStdString(), request->kind, request->ignore_case);
+  if (!parse.pattern) {
+    dialogs_.show_message(this, QString::fromStdString(parse.error));
+    return;
+  }
+  last_find_ = request;
+  matcher_ = std::make_shared<ByteMatcher>(*parse.pattern);
+  const uint64_t start = model_.SearchStart();
+  StartSearch(start, UINT64_MAX, start);
+}
+
+void TForm1::N5Click() {
+  if (!model_.file_open() || searching()) return;
+  if (!matcher_) return N4Click();
+  const uint64_t start = model_.SearchStart();
+  StartSearch(start, UINT64_MAX, start);
+}
+
+void TForm1::StartSearch(uint64_t first, uint64_t last, uint64_t start) {
+  auto run = std::make_unique<SearchRun>();
+  run->fd = model_.DuplicateFile();
+  if (run->fd < 0) {
+    dialogs_.show_message(this, QString::fromStdString(IoErrorFromErrno(errno).what()));
+    return;
+  }
+  run->generation = ++search_generation_;
+  run->start = start;
+  run->wrapped = last != UINT64_MAX;
+  run->clock.start();
+  search_ = std::move(run);
+  UpdateCommands();
+
+  SearchRun* job = search_.get();
+  const uint64_t size = model_.file_size();
+  job->thread = std::thread([this, job, size, first, last, matcher = matcher_] {
+    FdSource source(job->fd);
+    const SearchOutcome outcome = SearchFile(source, size, *matcher, first, last, job->progress);
+    const unsigned generation = job->generation;
+    QMetaObject::invokeMethod(
+        this, [this, generation, outcome] { SearchEnded(generation, outcome); }, Qt::QueuedConnection);
+  });
+  search_timer_->start();
+}
+
+// Shows progress once a search has run for half a second, with a Cancel button; the
+// window goes on repainting and scrolling meanwhile.
+void TForm1::SearchTick() {
+  if (!search_ || search_->progress.cancel.load()) return;
+  const uint64_t size = model_.file_size();
+  if (search_progress_ == nullptr) {
+    search_progress_ = new QProgressDialog(this);
+    search_progress_->setWindowTitle(kCaption);
+    search_progress_->setCancelButtonText(QStringLiteral("Отмена"));
+    search_progress_->setRange(0, kProgressSteps);
+    search_progress_->setAutoReset(false);
+    search_progress_->setAutoClose(false);
+    search_progress_->setMinimumDuration(INT_MAX);
+    // Not modal: the window stays usable, and setValue() runs no event loop of its own.
+    search_progress_->setWindowModality(Qt::NonModal);
+    connect(search_progress_, &QProgressDialog::canceled, this, [this] {
+      if (search_) search_->progress.cancel = true;
+    });
+    search_progress_->reset();
+  }
+  if (search_progress_->isHidden()) {
+    if (search_->clock.elapsed() < kProgressDelayMs) return;
+    search_progress_->setValue(0);
+    search_progress_->show();
+    search_progress_->activateWindow();  // Escape and the keyboard reach Cancel
+  }
+  const uint64_t reached = search_->progress.reached.load();
+  search_progress_->setLabelText(QStringLiteral("Поиск «%1»: %2 из %3").arg(last_find_->text, Hex(reached), Hex(size)));
+  search_progress_->setValue(
+      size > 0 ? static_cast<int>(static_cast<unsigned __int128>(reached) * kProgressSteps / size) : 0);
+}
+
+void TForm1::StopSearch() {
+  search_timer_->stop();
+  if (search_progress_ != nullptr) search_progress_->hide();
+  search_.reset();
+  UpdateCommands();
+}
+
+void TForm1::SearchEnded(unsigned generation, const SearchOutcome& outcome) {
+  if (!search_ || search_->generation != generation) return;
+  const uint64_t start = search_->start;
+  const bool wrapped = search_->wrapped;
+  StopSearch();
+  const QString pattern = last_find_->text;
+  switch (outcome.kind) {
+    case SearchOutcome::kFound:
+      model_.ShowMatch(outcome.offset, matcher_->length());
+      SyncScrollBar();
+      PaintBox1->repaint();
+      return;
+    case SearchOutcome::kNotFound:
+      if (!wrapped && start > 0) {
+        if (dialogs_.ask_yes_no(
+                this, QStringLiteral("«%1» не найдено до конца файла. Продолжить поиск с начала?").arg(pattern)))
+          StartSearch(0, start, start);
+        return;
+      }
+      dialogs_.show_info(this, QStringLiteral("«%1» не найдено.").arg(pattern));
+      return;
+    case SearchOutcome::kCancelled: return;
+    case SearchOutcome::kReadError:
+      dialogs_.show_message(
+          this, QStringLiteral("Ошибка чтения по смещению %1 (%2): поиск остановлен.")
+                    .arg(Hex(outcome.offset), QString::fromStdString(IoErrorFromErrno(outcome.error).what())));
+      return;
+    case SearchOutcome::kShrunk:
+      dialogs_.show_message(this, QStringLiteral("Файл стал короче во время поиска: поиск остановлен на смещении %1.")
+                                      .arg(Hex(outcome.offset)));
+      return;
   }
 }
 

@@ -5,8 +5,11 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "find_dialog.hpp"
 #include "view_model.hpp"
 
 class QAction;
@@ -14,13 +17,17 @@ class QLabel;
 class QMenu;
 class QMenuBar;
 class QPainter;
+class QProgressDialog;
 class QScrollBar;
 class QStatusBar;
+class QTimer;
 
 namespace kit::hexview {
 
+class ByteMatcher;
 class PaintBox;
 struct PageCell;
+struct SearchOutcome;
 
 // The viewer's window: a view of sixteen bytes to a row, a scroll bar beside it that
 // chooses the first row, and the file's size in the status bar.
@@ -32,9 +39,14 @@ class TForm1 : public QMainWindow {
   struct Dialogs {
     std::function<QString(QWidget* parent)> choose_file;  // empty when cancelled
     std::function<void(QWidget* parent, const QString& text)> show_message;
+    std::function<std::optional<QString>(QWidget* parent)> ask_offset;  // nothing when cancelled
+    std::function<std::optional<FindRequest>(QWidget* parent, const FindRequest& last)> ask_find;
+    std::function<bool(QWidget* parent, const QString& question)> ask_yes_no;
+    std::function<void(QWidget* parent, const QString& text)> show_info;
   };
 
   explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
 
   void SetDialogs(Dialogs dialogs) { dialogs_ = std::move(dialogs); }
 
@@ -42,6 +54,14 @@ class TForm1 : public QMainWindow {
   void FormCreate(const std::string& argument);
   // Menu "Файл", "Открыть".
   void N2Click();
+  // Menu "Поиск": "Найти...", "Найти далее", "Перейти к смещению...".
+  void N4Click();
+  void N5Click();
+  void N6Click();
+
+  // True while a search runs on its own thread.
+  bool searching() const { return search_ != nullptr; }
+  QProgressDialog* search_progress() const { return search_progress_; }
 
   const ViewModel& model() const { return model_; }
   QString StatusText() const;
@@ -50,6 +70,10 @@ class TForm1 : public QMainWindow {
   QMenuBar* MainMenu1;
   QMenu* N1;
   QAction* N2;
+  QMenu* N3;
+  QAction* N4;
+  QAction* N5;
+  QAction* N6;
   PaintBox* PaintBox1;
   QScrollBar* ScrollBar1;
   QStatusBar* StatusBar1;
@@ -65,6 +89,7 @@ class TForm1 : public QMainWindow {
   bool OpenViewFile(const std::string& path, const QString& failure_text);
   void FormPaint(QPainter& painter);
   const QStaticText& CellText(const PageCell& cell);
+  int ColumnShift() const;
   void FormResize();
   void ScrollBar1Change(int position);
   void ScrollBar1Action(int action);
@@ -75,16 +100,32 @@ class TForm1 : public QMainWindow {
   void MoveTopRowBy(int64_t rows);
   void SyncScrollBar();
   void ShowSizeLine();
+  void UpdateCommands();
+  // Searches for matches that start in [first, last); `start` is where the search began,
+  // before any wrap-around to the top of the file.
+  void StartSearch(uint64_t first, uint64_t last, uint64_t start);
+  void SearchEnded(unsigned generation, const SearchOutcome& outcome);
+  void SearchTick();
+  void StopSearch();
 
   ViewModel model_;
   Dialogs dialogs_;
   QLabel* status_text_;
   int wheel_delta_ = 0;
   int paint_count_ = 0;
+  int column_shift_ = 0;  // pixels the byte columns stand right of the design's
   QFont view_font_;
   // Laid-out texts of the 256 characters and the 256 hexadecimal values, made once.
   std::array<QStaticText, 512> byte_texts_;
   QStaticText label_text_;
+
+  struct SearchRun;
+  std::optional<FindRequest> last_find_;
+  std::shared_ptr<const ByteMatcher> matcher_;
+  std::unique_ptr<SearchRun> search_;
+  unsigned search_generation_ = 0;
+  QProgressDialog* search_progress_ = nullptr;
+  QTimer* search_timer_ = nullptr;
 };
 
 }  // namespace kit::hexview

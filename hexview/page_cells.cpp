@@ -7,7 +7,14 @@
 
 namespace kit::hexview {
 
-std::vector<PageCell> PageCells(uint64_t file_size, uint64_t top_row, std::span<const unsigned char> page) {
+int LabelDigits(uint64_t file_size) {
+  const uint64_t last_row = file_size > 0 ? (file_size - 1) / kBytesPerRow * kBytesPerRow : 0;
+  return static_cast<int>(IntToBaseStr(last_row, 16).size());
+}
+
+std::vector<PageCell> PageCells(uint64_t file_size, uint64_t top_row, std::span<const unsigned char> page,
+                                const PageOptions& options) {
+  const int shift = options.column_shift;
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::vector<PageCell> cells;
   cells.reserve(page.size() * 2 + page.size() / kBytesPerRow);
@@ -18,9 +25,11 @@ std::vector<PageCell> PageCells(uint64_t file_size, uint64_t top_row, std::span<
     const int y = kRowTop + kRowPitch * static_cast<int>(p / kBytesPerRow);
     if (column == 0) cells.push_back({0, y, PageCell::kLabel, 0, "0x" + IntToBaseStr(first + p, 16) + ":"});
     const unsigned char byte = page[p];
-    cells.push_back({kCharLeft + kCharPitch * column, y, PageCell::kChar, byte, Utf8Of(PrintableChar(byte))});
+    const bool marked = first + p >= options.marked_first && first + p < options.marked_end;
     cells.push_back(
-        {kHexLeft + kHexPitch * column, y, PageCell::kHex, byte, std::string{kHex[byte >> 4], kHex[byte & 15]}});
+        {shift + kCharLeft + kCharPitch * column, y, PageCell::kChar, byte, Utf8Of(PrintableChar(byte)), marked});
+    cells.push_back({shift + kHexLeft + kHexPitch * column, y, PageCell::kHex, byte,
+                     std::string{kHex[byte >> 4], kHex[byte & 15]}, marked});
   }
   return cells;
 }

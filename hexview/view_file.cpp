@@ -41,6 +41,8 @@ void ViewFile::Close() {
   size_ = 0;
 }
 
+int ViewFile::Duplicate() const { return fd_ >= 0 ? ::fcntl(fd_, F_DUPFD_CLOEXEC, 0) : -1; }
+
 size_t ViewFile::ReadAt(uint64_t offset, std::span<unsigned char> buffer) const {
   if (fd_ < 0 || buffer.empty()) return 0;
   ssize_t got;

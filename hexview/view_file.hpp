@@ -22,6 +22,9 @@ class ViewFile {
   bool is_open() const { return fd_ >= 0; }
   uint64_t size() const { return size_; }
 
+  // A new descriptor for the same open file (close-on-exec); -1 when none is open.
+  int Duplicate() const;
+
   // One read of up to buffer.size() bytes at `offset`; the bytes read, 0 on a failure.
   size_t ReadAt(uint64_t offset, std::span<unsigned char> buffer) const;
 

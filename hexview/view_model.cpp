@@ -10,6 +10,7 @@ bool ViewModel::OpenViewFile(const std::string& path, int view_height) {
   const bool opened = file_.Open(path);
   loaded_ = true;
   top_row_ = 0;
+  highlight_ = {};
   ApplyRowRule(view_height);
   return opened;
 }
@@ -35,6 +36,26 @@ bool ViewModel::MoveBy(int64_t rows) {
   }
   const uint64_t on = static_cast<uint64_t>(rows);
   return SetTopRow(on > std::numeric_limits<uint64_t>::max() - top_row_ ? scroll_.max_row() : top_row_ + on);
+}
+
+bool ViewModel::GoToOffset(uint64_t offset) {
+  if (!file_.is_open() || offset >= file_.size()) return false;
+  SetTopRow(offset / kBytesPerRow);
+  highlight_ = {offset, 1, false};
+  return true;
+}
+
+void ViewModel::ShowMatch(uint64_t offset, uint64_t length) {
+  const uint64_t first_row = offset / kBytesPerRow;
+  const uint64_t last_row = (offset + (length > 0 ? length - 1 : 0)) / kBytesPerRow;
+  const uint64_t shown = row_count_ > 0 ? static_cast<uint64_t>(row_count_) : 1;
+  if (first_row < top_row_ || last_row >= top_row_ + shown) SetTopRow(first_row);
+  highlight_ = {offset, length, true};
+}
+
+uint64_t ViewModel::SearchStart() const {
+  if (highlight_.match && highlight_.length > 0) return highlight_.offset + 1;
+  return top_row_ * kBytesPerRow;
 }
 
 std::vector<unsigned char> ViewModel::ReadPage() const {

@@ -8,6 +8,13 @@
 
 namespace kit::hexview {
 
+// Bytes shown highlighted in both columns: an offset gone to, or a match found.
+struct Highlight {
+  uint64_t offset = 0;
+  uint64_t length = 0;  // 0: nothing highlighted
+  bool match = false;   // a search's match, after which the next search starts
+};
+
 // What the viewer shows: the file, how many rows fit, the first row shown and the
 // scroll range. The window turns events into these calls and draws the result.
 class ViewModel {
@@ -28,6 +35,19 @@ class ViewModel {
   bool SetTopRow(uint64_t row);
   bool MoveBy(int64_t rows);
 
+  // The row holding `offset` becomes the first row shown (clamped into the scroll range)
+  // and that byte is highlighted. False, with nothing changed, for an offset past the end.
+  bool GoToOffset(uint64_t offset);
+  // Highlights a match and brings its rows on screen: the first row shown moves to the
+  // match's row unless all of it is in view already.
+  void ShowMatch(uint64_t offset, uint64_t length);
+  // Where the next search begins: after the current match, else at the first row shown.
+  uint64_t SearchStart() const;
+
+  // A descriptor of its own for the open file, for a search on another thread; -1 when
+  // no file is open or none can be had.
+  int DuplicateFile() const { return file_.Duplicate(); }
+
   // What Page Down adds before the scroll bar's own step: all but two rows of a page.
   int64_t PageKeyStep() const { return row_count_ > 2 ? row_count_ - 2 : 0; }
 
@@ -41,6 +61,7 @@ class ViewModel {
   int row_count() const { return row_count_; }
   uint64_t top_row() const { return top_row_; }
   const ScrollMap& scroll() const { return scroll_; }
+  const Highlight& highlight() const { return highlight_; }
 
  private:
   ViewFile file_;
@@ -48,6 +69,7 @@ class ViewModel {
   int row_count_ = 0;
   uint64_t top_row_ = 0;
   ScrollMap scroll_{kDesignMaxRow};
+  Highlight highlight_;
 };
 
 }  // namespace kit::hexview

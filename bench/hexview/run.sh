@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Open plus first paint of a 1 KiB file and of a 1 TiB sparse file, in one run; prints
 # both and the ratios sparse/small of the medians (goal: at most 1.2). The CPU-time ratio
-# is the steadier one on a busy machine.
+# is the steadier one on a busy machine. Then the find benchmark (search.sh).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bin="${BUILD_DIR:-build}/bench/hexview_bench"
@@ -19,3 +19,5 @@ echo "$out" | awk '
     printf "hexview open + first paint, median CPU:  1 KiB %s %s, 1 TiB sparse %s %s, ratio %.2f (goal <= 1.2)\n",
       small_cpu, unit, sparse_cpu, unit, sparse_cpu / small_cpu
   }'
+# Then find: throughput against grep over a 2 GiB file, and a 1 TiB sparse file.
+bench/hexview/search.sh

@@ -1,32 +1,60 @@
 #include "form1.hpp"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 #include <QtTest>
+#include <algorithm>
 #include <climits>
 #include <memory>
+#include <optional>
+#include <vector>
 
+#include "find_dialog.hpp"
 #include "paint_box.hpp"
 #include "size_line.hpp"
 
+using kit::hexview::FindRequest;
+using kit::hexview::PatternKind;
 using kit::hexview::TForm1;
 
 namespace {
 
 const QColor kViewColour(0xD7, 0xE4, 0xF2);
+const QColor kMarkColour(0x31, 0x6A, 0xC5);
 
 // A window with the desktop dialogs replaced: the open dialog answers from `choices`
-// (an empty answer is a cancel), and message boxes are collected.
+// (an empty answer is a cancel), the offset and find dialogs from `offsets` and `finds`
+// (none left is a cancel), questions from `answers`; messages are collected.
 struct Harness {
   Harness() : form(std::make_unique<TForm1>()) {
     form->SetDialogs({
         [this](QWidget*) { return choices.isEmpty() ? QString() : choices.takeFirst(); },
         [this](QWidget*, const QString& text) { messages << text; },
+        [this](QWidget*) -> std::optional<QString> {
+          if (offsets.isEmpty()) return std::nullopt;
+          return offsets.takeFirst();
+        },
+        [this](QWidget*, const FindRequest& last) -> std::optional<FindRequest> {
+          last_shown = last;
+          if (finds.empty()) return std::nullopt;
+          const FindRequest next = finds.front();
+          finds.erase(finds.begin());
+          return next;
+        },
+        [this](QWidget*, const QString& question) {
+          questions << question;
+          return !answers.isEmpty() && answers.takeFirst();
+        },
+        [this](QWidget*, const QString& text) { infos << text; },
     });
     form->show();
     QApplication::setActiveWindow(form.get());
@@ -37,7 +65,36 @@ struct Harness {
   std::unique_ptr<TForm1> form;
   QStringList choices;
   QStringList messages;
+  QStringList offsets;
+  std::vector<FindRequest> finds;
+  FindRequest last_shown;
+  QList<bool> answers;
+  QStringList questions;
+  QStringList infos;
 };
+
+// True when some pixel of `rect` has the highlight's colour.
+bool Marked(const QImage& image, const QRect& rect) {
+  for (int y = rect.top(); y <= rect.bottom(); ++y)
+    for (int x = rect.left(); x <= rect.right(); ++x)
+      if (image.pixelColor(x, y) == kMarkColour) return true;
+  return false;
+}
+
+// The highlighted cells of the view: (row, column) for every marked hexadecimal cell,
+// checked against its character cell.
+QList<QPoint> MarkedCells(TForm1& form) {
+  const QImage image = form.PaintBox1->grab().toImage();
+  QList<QPoint> cells;
+  for (int row = 0; row < form.model().row_count(); ++row)
+    for (int i = 0; i < 16; ++i) {
+      const bool hex = Marked(image, QRect(100 + 25 * i, 5 + 15 * row, 14, 12));
+      const bool chr = Marked(image, QRect(520 + 10 * i, 5 + 15 * row, 5, 12));
+      if (hex != chr) qWarning("row %d column %d marked in one column only", row, i);
+      if (hex && chr) cells << QPoint(row, i);
+    }
+  return cells;
+}
 
 void Wheel(QWidget* target, int delta) {
   QWheelEvent event(QPointF(10, 10), target->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, delta), Qt::NoButton,
@@ -91,6 +148,34 @@ class Form1Test : public QObject {
     QCOMPARE(form.ScrollBar1->value(), 499);
     const QImage image = form.PaintBox1->grab().toImage();
     QVERIFY(!Inked(image, image.rect()));
+  }
+
+  // A screen reader meets a window with its title, and a name for each control it can
+  // reach; the menu bar is reached with F10.
+  void accessibleToScreenReaders() {
+    Harness h;
+    TForm1& form = *h.form;
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&form);
+    QVERIFY(window != nullptr);
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), QString("HEX Viewer"));
+    int focusable = 0;
+    for (QWidget* widget : form.findChildren<QWidget*>()) {
+      if (widget->focusPolicy() == Qt::NoFocus || !widget->isVisible()) continue;
+      ++focusable;
+      QAccessibleInterface* control = QAccessible::queryAccessibleInterface(widget);
+      QVERIFY(control != nullptr);
+      QVERIFY2(!control->text(QAccessible::Name).isEmpty(), widget->metaObject()->className());
+    }
+    QVERIFY(focusable >= 1);
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(form.ScrollBar1);
+    QCOMPARE(bar->role(), QAccessible::ScrollBar);
+    QCOMPARE(bar->text(QAccessible::Name), QString("Положение в файле"));
+
+    QTest::keyClick(&form, Qt::Key_F10);
+    QCOMPARE(form.MainMenu1->activeAction(), form.N1->menuAction());
+    QTRY_VERIFY(form.N1->isVisible());
+    QTest::keyClick(form.N1, Qt::Key_Escape);
   }
 
   void paintsOnlyTheFileBytes() {
@@ -341,6 +426,181 @@ class Form1Test : public QObject {
       const int y = 5 + 15 * row;
       QVERIFY(Inked(image, QRect(60, y, 35, 13)));
       QVERIFY(!Inked(image, QRect(97, y, 3, 13)));
+    }
+  }
+
+  // Above 1 TiB the labels outgrow the design's column: both byte columns move right,
+  // whole, far enough that each label keeps its colon and the gap before the bytes.
+  void labelsAboveATerabyteMoveTheByteColumns() {
+    const auto last_page = [this](const QString& name, qint64 size) {
+      const QString path = dir_.filePath(name);
+      {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(size)) return QImage();
+      }
+      Harness h;
+      h.form->FormCreate(path.toStdString());
+      QTest::keyClick(h.form->ScrollBar1, Qt::Key_End);
+      const QImage image = h.form->PaintBox1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      QFile::remove(path);
+      return image;
+    };
+    const QImage design = last_page("one.bin", qint64(1) << 40);
+    QVERIFY(!design.isNull());
+    // The same zero bytes, `shift` pixels further right, in every row's band.
+    const auto bytes_moved_by = [&design](const QImage& image, int shift) {
+      for (int y = 5; y < 5 + 15 * 26; ++y) {
+        const auto* moved = reinterpret_cast<const QRgb*>(image.constScanLine(y)) + 100 + shift;
+        const auto* there = reinterpret_cast<const QRgb*>(design.constScanLine(y)) + 100;
+        if (!std::equal(moved, moved + 689 - 100 - shift, there)) return false;
+      }
+      return true;
+    };
+    for (const qint64 size : {qint64(8) << 40, (qint64(16) << 40) - 4096}) {
+      const QImage image = last_page("big.bin", size);
+      if (image.isNull()) QSKIP("no sparse file of this size here");
+      int shift = 1;
+      while (shift < 80 && !bytes_moved_by(image, shift)) ++shift;
+      QVERIFY2(shift < 80, qPrintable(QString("size %1").arg(size)));
+      for (int row = 0; row < 26; ++row) {
+        const int y = 5 + 15 * row;
+        QVERIFY(Inked(image, QRect(85 + shift, y, 10, 13)));  // the label's end, its colon
+        QVERIFY(!Inked(image, QRect(97 + shift, y, 3, 13)));  // the gap before the first byte
+      }
+    }
+  }
+
+  void goToOffset() {
+    Harness h;
+    TForm1& form = *h.form;
+    QVERIFY(!form.N6->isEnabled());  // nothing to go to without a file
+    QCOMPARE(form.N3->title(), QString("Поиск"));
+    QCOMPARE(form.N6->text(), QString("Перейти к смещению..."));
+    QCOMPARE(form.N6->shortcut(), QKeySequence("Ctrl+G"));
+    form.FormCreate(MakeRows("offsets.bin", 100).toStdString());
+    QVERIFY(form.N6->isEnabled());
+
+    const struct {
+      const char* typed;
+      uint64_t top;
+      QPoint cell;  // row on screen, column
+    } cases[] = {
+        {"0x1F0", 31, {0, 0}}, {"$201", 32, {0, 1}}, {"1F2h", 31, {0, 2}},
+        {"499", 31, {0, 3}},   {" 0 ", 0, {0, 0}},   {"1599", 74, {25, 15}},  // the last byte: clamped
+    };
+    for (const auto& c : cases) {
+      h.offsets << c.typed;
+      QTest::keyClick(&form, Qt::Key_G, Qt::ControlModifier);
+      QVERIFY2(h.offsets.isEmpty(), c.typed);
+      QCOMPARE(h.top(), c.top);
+      QCOMPARE(form.ScrollBar1->value(), int(c.top));
+      QCOMPARE(MarkedCells(form), QList<QPoint>{c.cell});
+    }
+    QVERIFY(h.messages.isEmpty());
+
+    // No number, or past the end: a message, and nothing changes.
+    for (const char* typed : {"1F0", "0x", "-5", "1600", "0xFFFFFFFFFFFFFFFF", "99999999999999999999"}) {
+      h.offsets << typed;
+      form.N6->trigger();
+      QCOMPARE(h.messages.size(), 1);
+      QVERIFY2(h.messages.takeFirst().contains(typed), typed);
+      QCOMPARE(h.top(), 74u);
+      QCOMPARE(MarkedCells(form), QList<QPoint>{QPoint(25, 15)});
+    }
+    form.N6->trigger();  // cancelled
+    QCOMPARE(h.top(), 74u);
+
+    // The highlight goes with the next open; the size line stays as it was.
+    h.choices << MakeRows("other.bin", 100);
+    form.N2->trigger();
+    QVERIFY(MarkedCells(form).isEmpty());
+    QCOMPARE(form.StatusText(),
+             QString::fromStdString(kit::hexview::SizeLine(1600, QLocale().decimalPoint().toStdString())));
+  }
+
+  void findTextAndBytes() {
+    QByteArray bytes(64 * 16, '.');
+    bytes.replace(100, 9, "Hello \xCC\xE8\xF0");        // "Hello Мир" in Windows-1251
+    bytes.replace(300, 6, "\xD0\x9C\xD0\xB8\xD1\x80");  // "Мир" in UTF-8
+    bytes.replace(700, 4, "\xDE\xAD\xBE\xEF");
+    bytes.replace(900, 3, "\xCC\xC8\xD0");  // "МИР" in Windows-1251
+    Harness h;
+    TForm1& form = *h.form;
+    QVERIFY(!form.N4->isEnabled());
+    form.FormCreate(MakeFile("find.bin", bytes).toStdString());
+    QCOMPARE(form.N4->shortcut(), QKeySequence("Ctrl+F"));
+    QCOMPARE(form.N5->shortcut(), QKeySequence("F3"));
+
+    const auto found = [&form](uint64_t offset) {
+      if (!QTest::qWaitFor([&form] { return !form.searching(); }, 5000)) return false;
+      return form.model().highlight().match && form.model().highlight().offset == offset;
+    };
+    // Text in Windows-1251, either case: from the top row, then on from the match.
+    h.finds.push_back({"мир", PatternKind::kCp1251Text, true});
+    QTest::keyClick(&form, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(found(106));
+    QCOMPARE(MarkedCells(form), (QList<QPoint>{{6, 10}, {6, 11}, {6, 12}}));
+    QTest::keyClick(&form, Qt::Key_F3);
+    QVERIFY(found(900));
+    QCOMPARE(h.top(), 38u);  // row 56 brought on screen, as far as the scroll range goes
+    QCOMPARE(MarkedCells(form), (QList<QPoint>{{18, 4}, {18, 5}, {18, 6}}));
+    // At the end the search asks to go on from the start, and finds the first again.
+    h.answers << true;
+    form.N5->trigger();
+    QVERIFY(found(106));
+    QCOMPARE(h.questions.size(), 1);
+    QVERIFY(h.questions.front().contains("мир"));
+
+    // UTF-8 text; hexadecimal bytes, the dialog opening with the last request.
+    h.finds.push_back({"МИР", PatternKind::kUtf8Text, true});
+    form.N4->trigger();
+    QVERIFY(found(300));
+    QCOMPARE(h.last_shown.text, QString("мир"));
+    h.finds.push_back({"deadBEEF", PatternKind::kHexBytes, false});
+    form.N4->trigger();
+    QVERIFY(found(700));
+    QCOMPARE(h.top(), 38u);
+    QCOMPARE(MarkedCells(form), (QList<QPoint>{{5, 12}, {5, 13}, {5, 14}, {5, 15}}));
+
+    // Not found: after the wrap-around question, a message that names the pattern.
+    h.finds.push_back({"CA FE", PatternKind::kHexBytes, false});
+    h.answers << true;
+    form.N4->trigger();
+    QTRY_VERIFY(!form.searching());
+    QCOMPARE(h.infos, QStringList{"«CA FE» не найдено."});
+    // Declining the wrap ends the search without a message.
+    h.answers << false;
+    form.N5->trigger();
+    QTRY_VERIFY(!form.searching());
+    QCOMPARE(h.infos.size(), 1);
+    QCOMPARE(h.questions.size(), 3);
+
+    // A bad pattern is refused with its reason, and the last search stays.
+    h.finds.push_back({"ABC", PatternKind::kHexBytes, false});
+    form.N4->trigger();
+    QVERIFY(!form.searching());
+    QCOMPARE(h.messages.size(), 1);
+    QVERIFY(h.messages.front().contains("Нечётное"));
+    QCOMPARE(h.top(), 38u);
+    QCOMPARE(form.model().highlight().offset, 700u);
+  }
+
+  void findDialogControls() {
+    kit::hexview::FindDialog dialog({"DE AD", PatternKind::kHexBytes, true});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.Edit1->text(), QString("DE AD"));
+    QVERIFY(dialog.RadioButton3->isChecked());
+    QVERIFY(!dialog.CheckBox1->isEnabled());  // case means nothing for bytes
+    dialog.RadioButton2->setChecked(true);
+    QVERIFY(dialog.CheckBox1->isEnabled());
+    const FindRequest request = dialog.request();
+    QCOMPARE(request.kind, PatternKind::kUtf8Text);
+    QVERIFY(request.ignore_case);
+    for (QWidget* widget : dialog.findChildren<QWidget*>()) {
+      if (widget->focusPolicy() == Qt::NoFocus || !widget->isVisible()) continue;
+      QVERIFY2(!QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name).isEmpty(),
+               widget->metaObject()->className());
     }
   }
 };

@@ -1,0 +1,144 @@
+#include "byte_matcher.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define KIT_X86_SCAN 1
+#include "scan_kernel.hpp"
+#endif
+
+namespace kit::hexview {
+
+#ifdef KIT_X86_SCAN
+size_t ScanProbesAvx2(int probe_bytes, const unsigned char* hay, size_t from, size_t last, const ByteMatcher::Probe& p1,
+                      const ByteMatcher::Probe& p2, const ByteMatcher& matcher, bool* found);
+#endif
+
+namespace {
+
+// How common a byte is in ordinary files, roughly: zeros, blanks, lower-case letters and
+// the lead bytes of UTF-8 Cyrillic come often; most other bytes seldom.
+int Commonness(unsigned char b) {
+  if (b == 0) return 255;
+  if (b == ' ') return 230;
+  if (b == 0xFF) return 200;
+  if (std::strchr("etaoinsrhl", b) != nullptr && b != 0) return 190;
+  if (b >= 'a' && b <= 'z') return 160;
+  if (b == 0xD0 || b == 0xD1) return 170;
+  if (b == '\n' || b == '\r' || b == '\t' || b == 0x01) return 140;
+  if (b >= '0' && b <= '9') return 130;
+  if (b >= 0xE0) return 120;  // lower-case Cyrillic in Windows-1251
+  if (b >= 'A' && b <= 'Z') return 110;
+  if (b < 0x20) return 90;
+  if (b < 0x80) return 100;
+  return 60;
+}
+
+struct Candidate {
+  size_t position;
+  std::set<unsigned char> bytes;
+  int score;
+};
+
+ByteMatcher::Probe ProbeOf(const Candidate& c) {
+  ByteMatcher::Probe probe;
+  probe.position = c.position;
+  std::vector<unsigned char> bytes(c.bytes.begin(), c.bytes.end());
+  for (size_t i = 0; i < probe.bytes.size(); ++i) probe.bytes[i] = bytes[i % bytes.size()];
+  return probe;
+}
+
+#ifdef KIT_X86_SCAN
+struct Sse2Lanes {
+  using Vec = __m128i;
+  static constexpr size_t kWidth = 16;
+  static Vec Load(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+  static Vec Splat(unsigned char b) { return _mm_set1_epi8(static_cast<char>(b)); }
+  static Vec Equal(Vec a, Vec b) { return _mm_cmpeq_epi8(a, b); }
+  static Vec Or(Vec a, Vec b) { return _mm_or_si128(a, b); }
+  static Vec And(Vec a, Vec b) { return _mm_and_si128(a, b); }
+  static uint32_t Mask(Vec a) { return static_cast<uint32_t>(_mm_movemask_epi8(a)); }
+};
+#endif
+
+}  // namespace
+
+ByteMatcher::ByteMatcher(SearchPattern pattern) : pattern_(std::move(pattern)) {
+  length_ = pattern_.length();
+  matches_zeros_ = pattern_.matches_zeros();
+  if (length_ == 0) return;
+
+  std::vector<Candidate> candidates;
+  bool exact = true;
+  for (const auto& unit : pattern_.units) {
+    exact = exact && unit.size() == 1;
+    for (size_t i = 0; i < unit.front().size(); ++i) {
+      Candidate c{candidates.size(), {}, 0};
+      for (const std::string& alternative : unit) c.bytes.insert(static_cast<unsigned char>(alternative[i]));
+      for (const unsigned char b : c.bytes) c.score += Commonness(b);
+      candidates.push_back(std::move(c));
+    }
+  }
+  if (exact)
+    for (const auto& unit : pattern_.units) exact_ += unit.front();
+
+  // The two rarest positions; a probe holds at most four bytes.
+  std::vector<Candidate> probes;
+  for (const Candidate& c : candidates)
+    if (c.bytes.size() <= 4) probes.push_back(c);
+  if (probes.empty()) probes.push_back({0, {}, 0});
+  std::stable_sort(probes.begin(), probes.end(),
+                   [](const Candidate& x, const Candidate& y) { return x.score < y.score; });
+  if (probes.front().bytes.empty()) {
+    // Every position allows more than four bytes: the scan checks the first position alone.
+    first_.position = second_.position = 0;
+    for (const unsigned char b : candidates.front().bytes) first_bytes_[b] = second_bytes_[b] = true;
+    return;
+  }
+  first_ = ProbeOf(probes.front());
+  second_ = ProbeOf(probes.size() > 1 ? probes[1] : probes.front());
+  const size_t most =
+      std::max(probes.front().bytes.size(), (probes.size() > 1 ? probes[1] : probes.front()).bytes.size());
+  probe_bytes_ = most == 1 ? 1 : most == 2 ? 2 : 4;
+  for (const unsigned char b : first_.bytes) first_bytes_[b] = true;
+  for (const unsigned char b : second_.bytes) second_bytes_[b] = true;
+}
+
+bool ByteMatcher::MatchesAt(const unsigned char* at) const {
+  if (!exact_.empty()) return std::memcmp(at, exact_.data(), length_) == 0;
+  for (const auto& unit : pattern_.units) {
+    const size_t size = unit.front().size();
+    const bool any = std::any_of(unit.begin(), unit.end(), [&](const std::string& alternative) {
+      return std::memcmp(at, alternative.data(), size) == 0;
+    });
+    if (!any) return false;
+    at += size;
+  }
+  return true;
+}
+
+size_t ByteMatcher::Find(std::span<const unsigned char> bytes, size_t from) const {
+  if (length_ == 0 || bytes.size() < length_ || from > bytes.size() - length_) return npos;
+  const unsigned char* hay = bytes.data();
+  const size_t last = bytes.size() - length_;
+  size_t s = from;
+#ifdef KIT_X86_SCAN
+  if (probe_bytes_ > 0) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    bool found = false;
+    s = avx2 ? ScanProbesAvx2(probe_bytes_, hay, s, last, first_, second_, *this, &found)
+             : ScanProbesFor<Sse2Lanes>(probe_bytes_, hay, s, last, first_, second_, *this, &found);
+    if (found) return s;
+  }
+#endif
+  for (; s <= last; ++s)
+    if (first_bytes_[hay[s + first_.position]] && second_bytes_[hay[s + second_.position]] && MatchesAt(hay + s))
+      return s;
+  return npos;
+}
+
+}  // namespace kit::hexview

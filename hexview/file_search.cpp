@@ -1,0 +1,105 @@
+#include "file_search.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace kit::hexview {
+
+ssize_t FdSource::ReadAt(uint64_t offset, std::span<unsigned char> buffer) {
+  ssize_t got;
+  do {
+    got = ::pread(fd_, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+  } while (got < 0 && errno == EINTR);
+  return got;
+}
+
+SearchSource::Extent FdSource::ExtentAt(uint64_t offset, uint64_t end) {
+  if (no_holes_) return {false, end};
+  const off_t data = ::lseek(fd_, static_cast<off_t>(offset), SEEK_DATA);
+  if (data < 0) {
+    // No data after `offset`: a hole to the end of the file as it is now. Where the file
+    // now ends before `offset`, the read that follows tells the search it shrank.
+    if (errno == ENXIO) {
+      const uint64_t size = CurrentSize();
+      return size > offset ? Extent{true, std::min(end, size)} : Extent{false, end};
+    }
+    no_holes_ = true;
+    return {false, end};
+  }
+  if (static_cast<uint64_t>(data) > offset) return {true, std::min(end, static_cast<uint64_t>(data))};
+  const off_t hole = ::lseek(fd_, static_cast<off_t>(offset), SEEK_HOLE);
+  if (hole < 0 || static_cast<uint64_t>(hole) <= offset) return {false, end};
+  return {false, std::min(end, static_cast<uint64_t>(hole))};
+}
+
+uint64_t FdSource::CurrentSize() {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return UINT64_MAX;
+  if (S_ISBLK(st.st_mode)) {
+    const off_t size = ::lseek(fd_, 0, SEEK_END);
+    return size < 0 ? UINT64_MAX : static_cast<uint64_t>(size);
+  }
+  return static_cast<uint64_t>(st.st_size);
+}
+
+SearchOutcome SearchFile(SearchSource& source, uint64_t file_end, const ByteMatcher& matcher, uint64_t first,
+                         uint64_t last, SearchProgress& progress, size_t block_size) {
+  const size_t length = matcher.length();
+  if (length == 0 || file_end < length) return {};
+  last = std::min(last, file_end - length + 1);
+  if (first >= last) return {};
+  // The bytes a match in [first, last) can touch.
+  const uint64_t stop = last + length - 1;
+  const size_t carry_room = length - 1;
+  std::vector<unsigned char> buffer(carry_room + std::max(block_size, length));
+
+  size_t carried = 0;  // bytes before `pos` kept at the buffer's start, for matches across blocks
+  uint64_t pos = first;
+  while (pos < stop) {
+    if (progress.cancel.load(std::memory_order_relaxed)) return {SearchOutcome::kCancelled, pos, 0};
+    progress.reached.store(pos, std::memory_order_relaxed);
+
+    const SearchSource::Extent extent = source.ExtentAt(pos, stop);
+    size_t fresh;      // bytes appended after the carried ones
+    uint64_t advance;  // how far `pos` moves
+    if (extent.hole) {
+      // A hole holds only zeros: a match inside it is at its start at the latest, and
+      // a match across its ends needs no more than the pattern's length of them.
+      const uint64_t span = extent.end - pos;
+      fresh = static_cast<size_t>(std::min<uint64_t>(span, matcher.matches_zeros() ? length : carry_room));
+      std::memset(buffer.data() + carried, 0, fresh);
+      advance = span;
+    } else {
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(extent.end - pos, buffer.size() - carried));
+      const ssize_t got = source.ReadAt(pos, std::span(buffer.data() + carried, want));
+      if (got < 0) return {SearchOutcome::kReadError, pos, errno};
+      if (got == 0) {
+        if (source.CurrentSize() <= pos) return {SearchOutcome::kShrunk, pos, 0};
+        return {SearchOutcome::kReadError, pos, EIO};
+      }
+      fresh = static_cast<size_t>(got);
+      advance = fresh;
+    }
+
+    const size_t total = carried + fresh;
+    const uint64_t buffer_start = pos - carried;
+    const size_t at = matcher.Find(std::span(buffer.data(), total), 0);
+    if (at != ByteMatcher::npos && buffer_start + at < last) return {SearchOutcome::kFound, buffer_start + at, 0};
+
+    pos += advance;
+    // After a skipped stretch of hole the bytes before `pos` are still zeros.
+    const size_t keep = std::min(carry_room, total);
+    std::memmove(buffer.data(), buffer.data() + total - keep, keep);
+    carried = keep;
+  }
+  progress.reached.store(stop, std::memory_order_relaxed);
+  return {};
+}
+
+}  // namespace kit::hexview

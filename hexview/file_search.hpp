@@ -1,0 +1,62 @@
+#pragma once
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "byte_matcher.hpp"
+
+namespace kit::hexview {
+
+// Where the bytes of a search come from: reads, and the holes of a sparse file.
+class SearchSource {
+ public:
+  struct Extent {
+    bool hole;     // the bytes up to `end` are a hole: all zero, nothing to read
+    uint64_t end;  // where this extent ends (no further than asked)
+  };
+  virtual ~SearchSource() = default;
+  // Bytes read at `offset`, 0 at the end of the file, -1 with errno on a failure.
+  virtual ssize_t ReadAt(uint64_t offset, std::span<unsigned char> buffer) = 0;
+  // What lies at `offset` (below `end`), up to where that changes.
+  virtual Extent ExtentAt(uint64_t offset, uint64_t end) = 0;
+  // The file's size now, to tell a file that shrank from a failed read.
+  virtual uint64_t CurrentSize() = 0;
+};
+
+// An open file descriptor; holes from SEEK_DATA and SEEK_HOLE where the file system
+// has them. The descriptor stays the caller's.
+class FdSource : public SearchSource {
+ public:
+  explicit FdSource(int fd) : fd_(fd) {}
+  ssize_t ReadAt(uint64_t offset, std::span<unsigned char> buffer) override;
+  Extent ExtentAt(uint64_t offset, uint64_t end) override;
+  uint64_t CurrentSize() override;
+
+ private:
+  int fd_;
+  bool no_holes_ = false;  // the file system cannot tell holes
+};
+
+// Shared with the thread that watches a search: how far it got, and a request to stop.
+struct SearchProgress {
+  std::atomic<uint64_t> reached{0};
+  std::atomic<bool> cancel{false};
+};
+
+struct SearchOutcome {
+  enum Kind { kFound, kNotFound, kCancelled, kReadError, kShrunk };
+  Kind kind = kNotFound;
+  uint64_t offset = 0;  // the match; the failed read; where the file ended
+  int error = 0;        // errno of a failed read
+};
+
+// Finds the first match that starts in [first, last) and ends by `file_end`, reading
+// blocks of `block_size` bytes and skipping holes (a pattern of zero bytes is found in
+// them without reading).
+SearchOutcome SearchFile(SearchSource& source, uint64_t file_end, const ByteMatcher& matcher, uint64_t first,
+                         uint64_t last, SearchProgress& progress, size_t block_size = size_t{4} << 20);
+
+}  // namespace kit::hexview

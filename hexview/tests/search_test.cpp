@@ -1,0 +1,283 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "byte_matcher.hpp"
+#include "file_search.hpp"
+#include "search_pattern.hpp"
+
+namespace kit::hexview {
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes BytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+ByteMatcher Matcher(std::string_view text, PatternKind kind, bool ignore_case = false) {
+  PatternParse parse = ParsePattern(text, kind, ignore_case);
+  EXPECT_TRUE(parse.pattern) << text << ": " << parse.error;
+  return ByteMatcher(parse.pattern ? *parse.pattern : SearchPattern{});
+}
+
+// A file of `size` bytes (sparse where nothing is written), removed at the end.
+class SparseFile {
+ public:
+  explicit SparseFile(uint64_t size) {
+    char name[] = "/tmp/hexview-search-XXXXXX";
+    fd_ = mkstemp(name);
+    path_ = name;
+    EXPECT_EQ(ftruncate(fd_, static_cast<off_t>(size)), 0);
+  }
+  ~SparseFile() {
+    close(fd_);
+    std::filesystem::remove(path_);
+  }
+  void Write(uint64_t offset, const Bytes& bytes) {
+    EXPECT_EQ(pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset)), static_cast<ssize_t>(bytes.size()));
+  }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+// Counts what is read, and can fail or stop the search at a chosen offset.
+class WatchedSource : public FdSource {
+ public:
+  using FdSource::FdSource;
+  ssize_t ReadAt(uint64_t offset, std::span<unsigned char> buffer) override {
+    if (offset >= fail_at) {
+      errno = EIO;
+      return -1;
+    }
+    if (offset >= cancel_at && progress != nullptr) progress->cancel = true;
+    const ssize_t got = FdSource::ReadAt(offset, buffer);
+    if (got > 0) bytes_read += static_cast<uint64_t>(got);
+    return got;
+  }
+  uint64_t fail_at = UINT64_MAX;
+  uint64_t cancel_at = UINT64_MAX;
+  SearchProgress* progress = nullptr;
+  uint64_t bytes_read = 0;
+};
+
+SearchOutcome Search(SearchSource& source, uint64_t size, const ByteMatcher& matcher, uint64_t first = 0,
+                     uint64_t last = UINT64_MAX, size_t block = 64) {
+  SearchProgress progress;
+  return SearchFile(source, size, matcher, first, last, progress, block);
+}
+
+TEST(ParseOffset, Forms) {
+  const struct {
+    const char* text;
+    std::optional<uint64_t> offset;
+  } cases[] = {
+      {"496", 496},
+      {"0x1F0", 496},
+      {"0X1f0", 496},
+      {"$1F0", 496},
+      {"1F0h", 496},
+      {"1f0H", 496},
+      {" 42\t", 42},
+      {"0", 0},
+      {"18446744073709551615", UINT64_MAX},
+      {"0xFFFFFFFFFFFFFFFF", UINT64_MAX},
+      {"18446744073709551616", std::nullopt},
+      {"0x10000000000000000", std::nullopt},
+      {"", std::nullopt},
+      {"  ", std::nullopt},
+      {"1F0", std::nullopt},
+      {"0x", std::nullopt},
+      {"$", std::nullopt},
+      {"h", std::nullopt},
+      {"-1", std::nullopt},
+      {"1 2", std::nullopt},
+      {"12.5", std::nullopt},
+      {"0x1G", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseOffset(c.text), c.offset) << '"' << c.text << '"';
+}
+
+TEST(ParsePattern, GoodAndBad) {
+  const struct {
+    const char* text;
+    PatternKind kind;
+    const char* bytes;  // nullptr: refused
+    size_t length;
+  } cases[] = {
+      {"DE AD BE EF", PatternKind::kHexBytes, "\xDE\xAD\xBE\xEF", 4},
+      {"deadbeef", PatternKind::kHexBytes, "\xDE\xAD\xBE\xEF", 4},
+      {" 0 0 ff", PatternKind::kHexBytes, "\x00\xFF", 2},
+      {"DEA", PatternKind::kHexBytes, nullptr, 0},
+      {"DE AD B", PatternKind::kHexBytes, nullptr, 0},
+      {"XY", PatternKind::kHexBytes, nullptr, 0},
+      {"0x41", PatternKind::kHexBytes, nullptr, 0},
+      {"  ", PatternKind::kHexBytes, nullptr, 0},
+      {"", PatternKind::kCp1251Text, nullptr, 0},
+      {"Привет", PatternKind::kCp1251Text, "\xCF\xF0\xE8\xE2\xE5\xF2", 6},
+      {"№ €", PatternKind::kCp1251Text, "\xB9\x20\x88", 3},
+      {"漢", PatternKind::kCp1251Text, nullptr, 0},
+      {"Привет", PatternKind::kUtf8Text, "Привет", 12},
+      {"a漢", PatternKind::kUtf8Text, "a漢", 4},
+  };
+  for (const auto& c : cases) {
+    const PatternParse parse = ParsePattern(c.text, c.kind, false);
+    if (c.bytes == nullptr) {
+      EXPECT_FALSE(parse.pattern) << c.text;
+      EXPECT_FALSE(parse.error.empty()) << c.text;
+      continue;
+    }
+    ASSERT_TRUE(parse.pattern) << c.text << ": " << parse.error;
+    std::string bytes;
+    for (const auto& unit : parse.pattern->units) bytes += unit.front();
+    EXPECT_EQ(bytes, std::string(c.bytes, c.length)) << c.text;
+  }
+  EXPECT_NE(ParsePattern("DEA", PatternKind::kHexBytes, false).error.find("Нечётное"), std::string::npos);
+}
+
+TEST(ByteMatcher, IgnoreCaseInBothEncodings) {
+  const struct {
+    const char* pattern;
+    PatternKind kind;
+    std::string hay;
+    bool found;
+  } cases[] = {
+      {"привет", PatternKind::kCp1251Text, "xx\xCF\xD0\xC8\xC2\xC5\xD2", true},  // ПРИВЕТ
+      {"ёЖ Hello", PatternKind::kCp1251Text, "\xA8\xE6 hELLO", true},            // Ёж hELLO
+      {"ґ", PatternKind::kCp1251Text, "\xA5", true},                             // Ґ
+      {"я", PatternKind::kCp1251Text, "\xDF", true},                             // Я
+      {"я", PatternKind::kCp1251Text, "\xFE", false},                            // ю
+      {"Привет", PatternKind::kUtf8Text, "..пРИВЕТ..", true},
+      {"ЁЛКА", PatternKind::kUtf8Text, "ёлка", true},
+      {"straße", PatternKind::kUtf8Text, "STRAßE", true},
+      {"αβγ", PatternKind::kUtf8Text, "ΑΒΓ", true},
+      // Case pairs are matched whole: the lead byte of one with the trail byte of the
+      // other is another letter (U+0460), no match.
+      {"р", PatternKind::kUtf8Text, "\xD1\xA0", false},
+      {"р", PatternKind::kUtf8Text, "\xD0\xA0", true},
+  };
+  for (const auto& c : cases) {
+    const ByteMatcher matcher = Matcher(c.pattern, c.kind, true);
+    const Bytes hay = BytesOf(c.hay);
+    EXPECT_EQ(matcher.Find(hay, 0) != ByteMatcher::npos, c.found) << c.pattern;
+  }
+}
+
+// The vector scan against a byte-by-byte search, at every start and length around the
+// vector widths, with patterns of common and rare bytes.
+TEST(ByteMatcher, AgreesWithAPlainSearch) {
+  std::mt19937 random(7);
+  Bytes hay(300);
+  for (auto& b : hay) b = "ab\0 "[random() % 4];
+  const std::string needles[] = {"ab", "b a", "\xFF", "a", std::string("ba\0b", 4), "zz"};
+  for (const std::string& needle : needles) {
+    for (const size_t at : {0ul, 1ul, 15ul, 16ul, 31ul, 32ul, 33ul, 150ul, 300 - needle.size()}) {
+      Bytes with = hay;
+      std::copy(needle.begin(), needle.end(), with.begin() + static_cast<long>(at));
+      SearchPattern pattern;
+      for (const char b : needle) pattern.units.push_back({std::string(1, b)});
+      const ByteMatcher matcher(pattern);
+      for (size_t from = 0; from < with.size(); from += 7) {
+        for (const size_t end : {with.size(), with.size() - 1, at + needle.size(), size_t{40}}) {
+          if (end > with.size() || end < from) continue;
+          const std::string_view view(reinterpret_cast<const char*>(with.data()), end);
+          const size_t plain = view.find(needle, from);
+          EXPECT_EQ(matcher.Find(std::span(with.data(), end), from),
+                    plain == std::string_view::npos ? ByteMatcher::npos : plain)
+              << needle << " at " << at << " from " << from << " end " << end;
+        }
+      }
+    }
+  }
+}
+
+TEST(SearchFile, BlockBoundariesAndEnds) {
+  Bytes bytes(1000, 'x');
+  const std::string pattern = "NEEDLE";
+  for (const uint64_t at : {0ul, 60ul, 61ul, 64ul, 500ul, 994ul}) {
+    SparseFile file(bytes.size());
+    Bytes with = bytes;
+    std::copy(pattern.begin(), pattern.end(), with.begin() + static_cast<long>(at));
+    file.Write(0, with);
+    FdSource source(file.fd());
+    const ByteMatcher matcher = Matcher(pattern, PatternKind::kCp1251Text);
+    SearchOutcome outcome = Search(source, with.size(), matcher);
+    EXPECT_EQ(outcome.kind, SearchOutcome::kFound) << at;
+    EXPECT_EQ(outcome.offset, at);
+    // A range that starts after it misses it; wrapped round, the range before finds it,
+    // even where the match runs past that range's end.
+    EXPECT_EQ(Search(source, with.size(), matcher, at + 1).kind, SearchOutcome::kNotFound) << at;
+    EXPECT_EQ(Search(source, with.size(), matcher, 0, at + 1).offset, at);
+    EXPECT_EQ(Search(source, with.size(), matcher, 0, at).kind, SearchOutcome::kNotFound);
+    // The size the view took at the open bounds the search.
+    EXPECT_EQ(Search(source, at + pattern.size() - 1, matcher).kind, SearchOutcome::kNotFound);
+  }
+}
+
+TEST(SearchFile, SparseHolesAndData) {
+  constexpr uint64_t kSize = uint64_t{1} << 36;  // 64 GiB, nearly all hole
+  SparseFile file(kSize);
+  const uint64_t middle = kSize / 2 + 12345;
+  file.Write(0, BytesOf("head"));
+  file.Write(middle, BytesOf("\x01\x02MARK\x03"));
+  file.Write(kSize - 5, BytesOf("TAIL!"));
+  WatchedSource source(file.fd());
+
+  const auto find = [&](std::string_view text, PatternKind kind, uint64_t first = 0) {
+    return Search(source, kSize, Matcher(text, kind), first, UINT64_MAX, size_t{1} << 20);
+  };
+  EXPECT_EQ(find("MARK", PatternKind::kCp1251Text).offset, middle + 2);
+  EXPECT_EQ(find("TAIL!", PatternKind::kCp1251Text).offset, kSize - 5);
+  EXPECT_LT(source.bytes_read, uint64_t{64} << 20);  // the holes were not read
+
+  // Zeros are found in holes, also where the pattern reaches into data on either side.
+  EXPECT_EQ(find("00 00 00", PatternKind::kHexBytes).offset, 4u);
+  EXPECT_EQ(find("00 00 01 02", PatternKind::kHexBytes).offset, middle - 2);
+  EXPECT_EQ(find("03 00", PatternKind::kHexBytes).offset, middle + 6);
+  EXPECT_EQ(find("00 00", PatternKind::kHexBytes, middle).offset, middle + 7);
+  EXPECT_EQ(find("64 00 00", PatternKind::kHexBytes).offset, 3u);
+  EXPECT_EQ(find("00 54 41", PatternKind::kHexBytes, 10).offset, kSize - 6);
+  EXPECT_EQ(find("00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 54", PatternKind::kHexBytes).offset,
+            kSize - 5 - 22);
+  EXPECT_EQ(find("4D 00", PatternKind::kHexBytes).kind, SearchOutcome::kNotFound);
+}
+
+TEST(SearchFile, ReadErrorShrinkAndCancel) {
+  Bytes bytes(4096, 'x');
+  SparseFile file(bytes.size());
+  file.Write(0, bytes);
+  const ByteMatcher matcher = Matcher("y", PatternKind::kCp1251Text);
+
+  WatchedSource failing(file.fd());
+  failing.fail_at = 1000;
+  const SearchOutcome failed = Search(failing, bytes.size(), matcher, 0, UINT64_MAX, 512);
+  EXPECT_EQ(failed.kind, SearchOutcome::kReadError);
+  EXPECT_EQ(failed.offset, 1024u);
+  EXPECT_EQ(failed.error, EIO);
+
+  // The view took 8192 bytes at the open; the file holds 4096 now.
+  FdSource shrunk(file.fd());
+  const SearchOutcome ended = Search(shrunk, 8192, matcher, 0, UINT64_MAX, 512);
+  EXPECT_EQ(ended.kind, SearchOutcome::kShrunk);
+  EXPECT_EQ(ended.offset, 4096u);
+
+  WatchedSource stopping(file.fd());
+  SearchProgress progress;
+  stopping.progress = &progress;
+  stopping.cancel_at = 1024;
+  const SearchOutcome cancelled = SearchFile(stopping, bytes.size(), matcher, 0, UINT64_MAX, progress, 512);
+  EXPECT_EQ(cancelled.kind, SearchOutcome::kCancelled);
+  EXPECT_EQ(cancelled.offset, 1536u);
+  EXPECT_LE(stopping.bytes_read, 1536u);
+}
+
+}  // namespace
+}  // namespace kit::hexview
