@@ -28,9 +28,8 @@ dup::RowChecksum FileKind::Checksum(const std::string& row_path, dup::Progress& 
 }
 
 std::vector<std::string> FileKind::DeletePaths(const std::string& row_path, dup::ScanCursor&) const {
-  // Rows reached through a link to a folder name the same file by another path:
-  // with the folder part resolved they name it alike, so it goes once and all its
-  // rows leave together. A link to a file stays a link: the link goes, not its target.
+  // The folder part resolved, so the trash notes where the file really lies. A
+  // link to a file stays a link: the link goes, not its target.
   char* folder = ::realpath(DirectoryPart(row_path).c_str(), nullptr);
   if (folder == nullptr) return {row_path};
   std::string path = dup::JoinPath(folder, NamePart(row_path));

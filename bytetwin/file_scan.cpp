@@ -39,6 +39,7 @@ void ScanPath(const std::string& path, dup::ScanCursor& cursor, dup::RowStore& r
   std::string absolute = cursor.Resolve(path);
   switch (KindOfPath(absolute)) {
     case EntryKind::kFile:
+    case EntryKind::kDangling:
       AddFileRow(absolute, rows);
       progress.files.fetch_add(1, std::memory_order_relaxed);
       return;

@@ -56,8 +56,9 @@ class FinderKind {
   // Bytes Checksum will read for this row, for progress only (0 when unknown).
   virtual uint64_t ChecksumBytes(const RowStore& /*rows*/, const Row& row) const { return row.size > 0 ? row.size : 0; }
 
-  // The files Delete sends to the trash for one checked row. Throws IoError
-  // when they cannot be collected; `cursor` follows the folders entered.
+  // The files a row stands for: what Delete sends to the trash when the row is
+  // checked. Throws IoError when they cannot be collected; `cursor` follows the
+  // folders entered.
   virtual std::vector<std::string> DeletePaths(const std::string& row_path, ScanCursor& cursor) const = 0;
 };
 

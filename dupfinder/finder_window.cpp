@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 #include <thread>
 
+#include "dupfinder/delete_plan.hpp"
 #include "dupfinder/duplicate_pass.hpp"
 #include "dupfinder/list_commands.hpp"
 #include "dupfinder/row_model.hpp"
@@ -423,7 +424,7 @@ void TForm1::Delete1Click() {
       }
       const TrashOutcome outcome = MoveToTrash(this, plan.paths, note);
       moved = outcome.moved;
-      if (!outcome.confirmed) plan.checked_rows.clear();  // declined: no row leaves the list
+      if (!outcome.confirmed) plan.rows.clear();  // declined: no row leaves the list
     }
     ChangeRows([&] { RemoveDeletedRows(store_, plan, moved); });
     DuplicatePass();

@@ -38,8 +38,10 @@ EntryKind KindOfEntry(int dir_fd, unsigned char type, const char* name) {
     case DT_BLK: return EntryKind::kOther;
     default: {  // links and file systems that do not say
       struct stat st;
-      if (::fstatat(dir_fd, name, &st, 0) != 0) return EntryKind::kFile;
-      return KindOfMode(st.st_mode);
+      if (::fstatat(dir_fd, name, &st, 0) == 0) return KindOfMode(st.st_mode);
+      // Nothing at the link's end, or the entry went since it was listed.
+      if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) return EntryKind::kDangling;
+      return EntryKind::kFile;
     }
   }
 }

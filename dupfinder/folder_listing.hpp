@@ -6,9 +6,11 @@
 namespace kit::dup {
 
 // What a finder makes of a folder entry. A link counts as what it points to; a
-// link that points nowhere is a file (that cannot be opened). FIFOs, sockets and
-// devices are no files with contents: they are `kOther` and passed over.
-enum class EntryKind : uint8_t { kFolder, kFile, kOther };
+// link that points nowhere (or round in a loop) is `kDangling`: nothing to read
+// there. A link whose end cannot be looked at counts as a file (that cannot be
+// opened). FIFOs, sockets and devices are no files with contents: they are
+// `kOther` and passed over.
+enum class EntryKind : uint8_t { kFolder, kFile, kDangling, kOther };
 
 struct FolderEntry {
   std::string name;

@@ -11,6 +11,15 @@ namespace kit::dup {
 // cells and content digests are equal.
 bool Partners(const Row& a, const Row& b);
 
+// The partner groups of a list: for each row, how many rows (itself included)
+// share its group, 0 for rows without a CRC cell, and the group's id.
+struct PartnerGroups {
+  std::vector<size_t> size_of;  // per row
+  std::vector<size_t> id_of;    // per row, valid where size_of > 0
+  size_t count = 0;
+};
+PartnerGroups GroupPartners(const std::vector<Row>& rows);
+
 void CheckAll(RowStore& store);
 void UncheckAll(RowStore& store);
 void InvertChecks(RowStore& store);
@@ -22,25 +31,5 @@ void CheckDuplicates(RowStore& store);
 // "Оставить только дубликаты": keeps rows that have a partner; with
 // `drop_zero_crc` also drops every row whose CRC cell is "00000000".
 void KeepOnlyDuplicates(RowStore& store, bool drop_zero_crc);
-
-// The files Delete would send to the trash, gathered before anything is moved.
-struct DeletePlan {
-  std::vector<std::string> paths;            // each file once, in list order
-  std::vector<size_t> checked_rows;          // indices of the checked rows
-  std::vector<std::vector<uint32_t>> files;  // per checked row: indices into paths
-  int64_t groups_losing_every_copy = 0;      // partner groups all of whose rows are checked
-  // Partners of checked rows that stand for one of `paths` under another name
-  // (reached through links): row index, index into paths. Unchecked, they are
-  // no kept copy; either way they leave the list when that path went.
-  std::vector<std::pair<size_t, uint32_t>> riders;
-};
-
-// Collects the files of every checked row. Throws IoError (and plans nothing)
-// when a row's files cannot be collected.
-DeletePlan PlanDelete(const RowStore& store, const FinderKind& kind, ScanCursor& cursor);
-
-// Removes the checked rows of `plan` whose files all went (`moved[i]` for
-// plan.paths[i]), and the riders on a path that went. Returns how many rows went.
-size_t RemoveDeletedRows(RowStore& store, const DeletePlan& plan, const std::vector<bool>& moved);
 
 }  // namespace kit::dup

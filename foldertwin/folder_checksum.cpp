@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,7 +58,13 @@ std::vector<std::string> FolderFiles(const std::string& path) {
   if (folder.fd < 0) throw IoErrorFromErrno(errno);
   std::vector<FolderEntry> entries;
   dup::ListFolder(folder.fd, entries);
-  const std::string base = dup::NormalPath(path);
+  // The folder as the system reports it once entered: links resolved, so the
+  // trash notes where the files really lie.
+  std::string base = dup::NormalPath(path);
+  if (char* real = ::realpath(base.c_str(), nullptr)) {
+    base = real;
+    std::free(real);
+  }
   std::vector<std::string> files;
   for (const FolderEntry& entry : entries) {
     if (entry.kind == EntryKind::kFile) files.push_back(dup::JoinPath(base, entry.name));

@@ -20,7 +20,7 @@ inline constexpr const char* kCaption = "CRC папки";
 void ScanPath(const std::string& path, dup::ScanCursor& cursor, dup::RowStore& rows, dup::Progress& progress);
 
 // The sum of OpenFileSize over the files directly in the open folder (a file
-// that cannot be opened counts -1).
+// that cannot be opened counts -1; a link that points nowhere is no file).
 int64_t FolderSize(int dir_fd, const std::vector<dup::FolderEntry>& entries);
 
 // What FolderCrc keeps between folders on one thread, so a folder costs no
@@ -36,7 +36,7 @@ struct FolderCrcBuffers {
 // register) and the digest of its files' digests in the same order.
 dup::RowChecksum FolderCrc(const std::string& path, FolderCrcBuffers& buffers, dup::Progress* progress = nullptr);
 
-// Full paths of the files directly in the folder.
+// Full paths of the files directly in the folder, the folder's links resolved.
 std::vector<std::string> FolderFiles(const std::string& path);
 
 class FolderKind : public dup::FinderKind {

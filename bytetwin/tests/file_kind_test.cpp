@@ -13,9 +13,11 @@
 
 #include "bytetwin/file_walk.hpp"
 #include "checksum/crc32.hpp"
+#include "dupfinder/delete_plan.hpp"
 #include "dupfinder/duplicate_pass.hpp"
 #include "dupfinder/folder_listing.hpp"
 #include "dupfinder/list_commands.hpp"
+#include "dupfinder/tests/bind_mount.hpp"
 #include "dupfinder/tests/crc_forge.hpp"
 #include "dupfinder/tests/temp_tree_test.hpp"
 
@@ -342,6 +344,28 @@ TEST_F(FileKindTest, ACheckedLinkLeavesWithTheFileItPointedTo) {
   ASSERT_EQ(plan.paths, (std::vector<std::string>{Path("real/f"), Path("real/link")}));
   // The file went first; its link, pointing nowhere now, could not.
   EXPECT_EQ(dup::RemoveDeletedRows(rows_, plan, {true, false}), 2u);
+}
+
+// `mount --bind src mnt` and a scan of their parent: mnt/f is src/f under
+// another name, so checking one of the two loses the only copy, the file goes
+// once, and both rows leave the list.
+TEST_F(FileKindTest, ABindMountedFolderHoldsTheSameFiles) {
+  Write("src/f", "data");
+  fs::create_directories(root_ / "mnt");
+  dup::testing::BindMount mount(Path("src"), Path("mnt"));
+  if (!mount.ok()) GTEST_SKIP() << "bind mounts are not permitted here";
+  Scan(Path(""));
+  ASSERT_TRUE(Pass().ok());
+  ASSERT_EQ(rows_.size(), 2u);
+  for (size_t checked : {0, 1}) {
+    SCOPED_TRACE(rows_.RowPath(rows_.rows[checked]));
+    RowStore store = rows_;
+    store.rows[checked].checked = true;
+    const dup::DeletePlan plan = dup::PlanDelete(store, kind_, cursor_);
+    EXPECT_EQ(plan.paths.size(), 1u);
+    EXPECT_EQ(plan.groups_losing_every_copy, 1);
+    EXPECT_EQ(dup::RemoveDeletedRows(store, plan, {true}), 2u);
+  }
 }
 
 }  // namespace

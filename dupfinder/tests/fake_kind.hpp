@@ -60,6 +60,15 @@ inline Row& AddRow(RowStore& store, const std::string& name, int64_t size) {
   return store.rows.emplace_back(row);
 }
 
+// The same with a CRC cell and a content digest.
+inline Row& AddSummed(RowStore& store, const std::string& name, int64_t size, uint32_t crc, uint64_t digest = 1) {
+  Row& row = AddRow(store, name, size);
+  row.has_crc = true;
+  row.crc = crc;
+  row.digest = {digest, digest};
+  return row;
+}
+
 inline std::vector<std::string> Names(const RowStore& store) {
   std::vector<std::string> names;
   for (const Row& row : store.rows) names.emplace_back(store.Name(row));

@@ -13,7 +13,10 @@
 #include <map>
 
 #include "checksum/crc32.hpp"
+#include "dupfinder/delete_plan.hpp"
 #include "dupfinder/duplicate_pass.hpp"
+#include "dupfinder/list_commands.hpp"
+#include "dupfinder/tests/bind_mount.hpp"
 #include "dupfinder/tests/crc_forge.hpp"
 #include "dupfinder/tests/temp_tree_test.hpp"
 #include "platform/io_error.hpp"
@@ -44,6 +47,25 @@ class FolderKindTest : public dup::testing::TempTreeTest {
     return cells;
   }
   std::string R() const { return root_.string(); }
+  // One batch over `paths`, its pass run.
+  RowStore ScanAndPass(const std::vector<std::string>& paths) {
+    FolderKind kind;
+    RowStore store;
+    dup::Progress progress;
+    for (const std::string& path : paths) kind.ScanPath(path, cursor_, store, progress);
+    dup::SortState sort;
+    dup::PassOutcome out = dup::DuplicatePass(store, sort, kind, progress, 2);
+    EXPECT_TRUE(out.ok());
+    store.rows = std::move(out.rows);
+    return store;
+  }
+  static std::vector<size_t> RowsNamed(const RowStore& store, const std::string& name) {
+    std::vector<size_t> found;
+    for (size_t i = 0; i < store.size(); ++i) {
+      if (store.Name(store.rows[i]) == name) found.push_back(i);
+    }
+    return found;
+  }
 
   dup::ScanCursor cursor_{"/"};
 };
@@ -201,6 +223,81 @@ TEST_F(FolderKindTest, PassMarksFoldersWithTheSameFilesAndNotForgedLookAlikes) {
   EXPECT_EQ(out.duplicates, 2);
   ASSERT_TRUE(out.cursor);
   EXPECT_TRUE(out.cursor->starts_with(R() + "/t/"));  // the last folder the checksums read
+}
+
+// One folder listed under two paths: a link to it inside the tree, a bind mount,
+// the same path given twice, a folder given with its parent. Whichever of its
+// rows are checked, each file goes once, the warning counts the group whose only
+// copy goes, and both rows leave the list.
+TEST_F(FolderKindTest, DeleteSeesOneFolderUnderTwoPaths) {
+  for (const char* tree : {"link", "twice", "parent", "bind"}) {
+    Write(std::string(tree) + "/a/x", "one");
+    Write(std::string(tree) + "/a/y", "two");
+    Write(std::string(tree) + "/a/sub/z", "three");
+  }
+  fs::create_directory_symlink(root_ / "link/a", root_ / "link/twin");
+  fs::create_directories(root_ / "bind/twin");
+  dup::testing::BindMount mount(R() + "/bind/a", R() + "/bind/twin");
+  struct Case {
+    const char* what;
+    std::vector<std::string> paths;
+    const char* twin_name;  // the name of a's other row
+  };
+  std::vector<Case> cases = {{"link to a folder", {R() + "/link"}, "twin"},
+                             {"same path twice", {R() + "/twice/a", R() + "/twice/a"}, "a"},
+                             {"folder and its parent", {R() + "/parent", R() + "/parent/a"}, "a"},
+                             {"bind mount", {R() + "/bind"}, "twin"}};
+  if (!mount.ok()) cases.pop_back();
+  for (const Case& c : cases) {
+    for (const char* which : {"first", "second", "both"}) {
+      SCOPED_TRACE(std::string(c.what) + ", checked: " + which);
+      RowStore store = ScanAndPass(c.paths);
+      std::vector<size_t> pair = RowsNamed(store, "a");
+      if (std::string(c.twin_name) != "a") pair.push_back(RowsNamed(store, c.twin_name).at(0));
+      ASSERT_EQ(pair.size(), 2u);
+      ASSERT_TRUE(dup::Partners(store.rows[pair[0]], store.rows[pair[1]]));
+      if (which != std::string("second")) store.rows[pair[0]].checked = true;
+      if (which != std::string("first")) store.rows[pair[1]].checked = true;
+      const size_t rows_before = store.size();
+
+      const dup::DeletePlan plan = dup::PlanDelete(store, FolderKind(), cursor_);
+      EXPECT_EQ(plan.paths.size(), 2u);  // x and y, once each
+      EXPECT_EQ(plan.groups_losing_every_copy, 1);
+      EXPECT_EQ(dup::RemoveDeletedRows(store, plan, std::vector<bool>(plan.paths.size(), true)), 2u);
+      EXPECT_EQ(store.size(), rows_before - 2);
+      EXPECT_EQ(RowsNamed(store, "sub").size(), 2u);  // its files stay
+    }
+  }
+}
+
+TEST_F(FolderKindTest, AHardLinkedCopyStays) {
+  Write("t/a/x", "one");
+  fs::create_directories(root_ / "t/b");
+  fs::create_hard_link(root_ / "t/a/x", root_ / "t/b/x");
+  RowStore store = ScanAndPass({R() + "/t"});
+  const size_t a = RowsNamed(store, "a").at(0);
+  store.rows[a].checked = true;
+  const dup::DeletePlan plan = dup::PlanDelete(store, FolderKind(), cursor_);
+  EXPECT_EQ(plan.paths, std::vector<std::string>{R() + "/t/a/x"});
+  EXPECT_EQ(plan.groups_losing_every_copy, 0);
+  dup::RemoveDeletedRows(store, plan, {true});
+  EXPECT_TRUE(RowsNamed(store, "a").empty());
+  EXPECT_EQ(RowsNamed(store, "b").size(), 1u);
+}
+
+// A link that points nowhere has no contents: it adds nothing to its folder's
+// size and checksum, and Delete leaves it where it is.
+TEST_F(FolderKindTest, ALinkThatPointsNowhereIsNoFile) {
+  Write("t/with/f", "abc");
+  fs::create_symlink(root_ / "t/missing", root_ / "t/with/dead");
+  fs::create_symlink("loop", root_ / "t/with/loop");
+  Write("t/without/g", "abc");
+  const RowStore store = ScanAndPass({R() + "/t"});
+  const dup::Row& with = store.rows[RowsNamed(store, "with").at(0)];
+  const dup::Row& without = store.rows[RowsNamed(store, "without").at(0)];
+  EXPECT_EQ(with.size, 3);
+  EXPECT_TRUE(with.marked && without.marked);
+  EXPECT_EQ(FolderFiles(R() + "/t/with"), std::vector<std::string>{R() + "/t/with/f"});
 }
 
 }  // namespace

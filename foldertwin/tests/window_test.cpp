@@ -198,6 +198,41 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
     QCOMPARE(Panel(1), QString("Всего в списке: 5"));
   }
 
+  // A folder listed twice (through a link in the tree, or given twice): "Check
+  // dublicate" checks one row, and Delete warns that the only copy goes, moves
+  // each file once and takes both rows off the list.
+  void deleteOfAFolderListedTwiceWarnsAndMovesEachFileOnce() {
+    QVERIFY(QDir().mkpath(Path("solo/real")));
+    QVERIFY(QFile::link(Path("solo/real"), Path("solo/alias")));
+    const std::vector<std::string> batches[] = {{Arg("solo")}, {Arg("solo/real"), Arg("solo/real")}};
+    for (const std::vector<std::string>& batch : batches) {
+      Write("solo/real/f1", "abc");
+      Write("solo/real/f2", "defg");
+      Trigger("Clear1");
+      form_->FormCreate(batch);
+      QTRY_VERIFY(form_->Idle());
+      Trigger("Checkdublicate1");
+      QCOMPARE(Checked().size(), 1);
+      qsizetype asked = 0;
+      QString note;
+      QStringList failures;
+      kit::SetTrashConfirmation([&](QWidget*, qsizetype count, const QString& n) {
+        asked = count;
+        note = n;
+        return true;
+      });
+      kit::SetTrashFailureReport([&](QWidget*, const QStringList& f) { failures = f; });
+      Trigger("Delete1");
+      QCOMPARE(asked, 2);
+      QCOMPARE(note, QString("Групп дубликатов, от которых не останется ни одной копии: 1."));
+      QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
+      QVERIFY(!QFile::exists(Path("solo/real/f1")) && !QFile::exists(Path("solo/real/f2")));
+      QCOMPARE(Row("real"), -1);
+      QCOMPARE(Row("alias"), -1);
+      QVERIFY(errors_.isEmpty());
+    }
+  }
+
   void deleteKeepsRowsWhoseFilesDidNotAllGo() {
     form_->FormCreate({Arg("")});
     QStringList failures;
