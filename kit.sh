@@ -57,15 +57,15 @@ build() {
 case "${1:-}" in
   run)
     [ $# -ge 2 ] || { echo "usage: $0 run PROGRAM [ARGS...]" >&2; exit 2; }
+    if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
+      echo "$2 needs a display: run it in a desktop session, or headless as xvfb-run -a $0 run $2 ... (package xvfb)" >&2
+      exit 1
+    fi
     ensure_packages "${BUILD_PACKAGES[@]}"
     build -DKIT_TESTS=OFF
     shift
     program=$1
     shift
-    if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
-      echo "$program needs a display: run it in a desktop session, or headless as xvfb-run -a $0 run $program ... (package xvfb)" >&2
-      exit 1
-    fi
     exec "build/bin/$program" "$@"
     ;;
   test)
