@@ -69,4 +69,10 @@ for program in "$work"/root/usr/bin/*; do
 done
 [[ $depends != *xclip* ]] || bad "Depends names xclip: $depends"
 
+# What a Debian archive's checks say: not one error or warning.
+if ! report=$(lintian --fail-on error,warning --display-level '>=warning' "$deb" 2>&1); then
+  bad "lintian:"
+  echo "$report"
+fi
+
 exit $fail
