@@ -24,6 +24,7 @@ void RaiseOpenFileLimit() {
 
 int RunFinder(int argc, char** argv, const FinderKind& kind, const std::function<void(TForm1&)>& prepare) {
   const std::vector<std::string> arguments = ArgumentList(argc, argv);
+  UsePrivateRuntimeFolderIfNone();
   QApplication app(argc, argv);
   const QString caption = QString::fromStdString(kind.Traits().caption);
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -43,10 +44,36 @@ QByteArray Encode(const HandOffMessage& message) {
   return bytes + message.text;
 }
 
+// A folder of the user's own under the temporary folder, made by us, or checked
+// to be ours and made private. Empty when the name is taken by something else.
+QString PrivateTempFolder() {
+  const QString folder = QDir::tempPath() + QStringLiteral("/kit-") + QString::number(::getuid());
+  const QByteArray name = QFile::encodeName(folder);
+  if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) return {};
+  const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return {};
+  struct stat info {};
+  const bool ours =
+      ::fstat(fd, &info) == 0 && info.st_uid == ::getuid() && ((info.st_mode & 077) == 0 || ::fchmod(fd, 0700) == 0);
+  ::close(fd);
+  return ours ? folder : QString();
+}
+
 }  // namespace
 
+void UsePrivateRuntimeFolderIfNone() {
+  if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) return;
+  const QString folder = PrivateTempFolder();
+  if (!folder.isEmpty()) qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
+}
+
 QString InstanceSocketPath(const QString& window_class, const QString& caption) {
-  QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  // Without a runtime folder the socket goes to the same private folder, not
+  // through Qt's fallback, which would warn.
+  QString folder = qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")
+                       ? PrivateTempFolder()
+                       : QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
   if (folder.isEmpty()) folder = QDir::tempPath();
   const QString name = QString::fromLatin1(QUrl::toPercentEncoding(window_class + QLatin1Char('-') + caption));
   return folder + QStringLiteral("/kit-") + name;

@@ -27,6 +27,11 @@ struct HandOffMessage {
 // user's runtime folder.
 QString InstanceSocketPath(const QString& window_class, const QString& caption);
 
+// Outside a login session XDG_RUNTIME_DIR is unset and Qt says so on every start.
+// Called before the QApplication is made, this points it at a folder of the user's
+// own under the temporary folder (made private), which Qt then uses without a word.
+void UsePrivateRuntimeFolderIfNone();
+
 // The first copy listens, later copies hand over. Deciding is done under a
 // per-name file lock, so two copies started at the same instant end as one
 // listener and one sender; a socket left by a crashed copy is replaced.
