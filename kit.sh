@@ -5,7 +5,7 @@
 #   ./kit.sh bench                   set up, build the benchmarks and run them
 #   ./kit.sh format                  reformat our sources in place
 #   ./kit.sh install [PREFIX]        build in build-install/ and install to PREFIX (/usr/local)
-#   ./kit.sh uninstall               remove exactly the files that the last install wrote
+#   ./kit.sh uninstall               remove exactly the files that those installs wrote
 #   ./kit.sh package                 build in build-deb/ and write the Debian package there
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -89,8 +89,10 @@ case "${1:-}" in
       -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
     cmake --build build-install
     as_owner_of "$prefix" cmake --install build-install
-    # Kept apart from install_manifest.txt, which any later install or cpack run rewrites.
-    cp build-install/install_manifest.txt build-install/installed-files.txt
+    # Kept apart from install_manifest.txt, which any later install or cpack run
+    # rewrites, and added to what earlier installs (perhaps elsewhere) wrote.
+    sort -u -o build-install/installed-files.txt build-install/install_manifest.txt \
+      $(test -f build-install/installed-files.txt && echo build-install/installed-files.txt)
     echo "Installed to $prefix; ./kit.sh uninstall removes it again."
     ;;
   uninstall)
@@ -106,7 +108,7 @@ case "${1:-}" in
       as_owner_of "$(dirname "$file")" rm -f -- "$file"
       # Only the kit's own folder goes with it; shared ones like bin/ stay even when empty.
       if [[ $file == */share/doc/kit-utils/* ]]; then
-        as_owner_of "${file%/*}" rmdir --ignore-fail-on-non-empty -- "${file%/*}"
+        as_owner_of "${file%/*/*}" rmdir --ignore-fail-on-non-empty -- "${file%/*}"
       fi
     done <"$list"
     rm -f "$list"
