@@ -154,6 +154,24 @@ class Form1Test : public QObject {
     QCOMPARE(form_->Edit1->geometry().top(), 0);
   }
 
+  // The list lays its rows under the header, a click selects a whole row, keys move it.
+  void listSelectsWholeRows() {
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    FitListView* list = form_->ListView1;
+    QCOMPARE(list->horizontalHeader()->geometry().bottom() + 1, list->viewport()->geometry().top());
+    const QRect cell = list->visualRect(model()->index(1, 1));
+    QCOMPARE(cell, QRect(100, list->rowHeight(), list->viewport()->width() - 100, list->rowHeight()));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    QModelIndexList selected = list->selectionModel()->selectedRows();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected[0].row(), 1);
+    QTest::keyClick(list, Qt::Key_Down);
+    selected = list->selectionModel()->selectedRows();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected[0].row(), 2);
+    QCOMPARE(list->indexAt(QPoint(10, list->rowHeight() * 4 + 1)), QModelIndex());
+  }
+
   // A screen reader meets a window with the form's title, and every control that takes focus by name.
   void screenReadersSeeAWindowAndNamedControls() {
     QAccessibleInterface* window = QAccessible::queryAccessibleInterface(form_.get());
@@ -213,19 +231,23 @@ class Form1Test : public QObject {
     QCOMPARE(form_->ListView1->currentIndex().row(), 3);
   }
 
-  // Memory that runs out while a search runs ends it with "Out of memory." and keeps the rows found;
-  // the list itself takes no memory per row, so it goes on showing them all.
+  // The list takes no memory per row: with blocks of a megabyte refused, the rows go on coming (a
+  // table's row header, which grows an entry for each, crashed there). Memory that then runs out for
+  // the rows themselves ends the search with "Out of memory." and keeps the rows found.
   void outOfMemoryEndsTheSearchKeepingItsRows() {
     Calculate("30", ManyItems());
     QTRY_VERIFY_WITH_TIMEOUT(model()->rowCount() > 200000, 30000);
+    FailAllocationsFrom(1 << 20);
     const int before = model()->rowCount();
+    QTRY_VERIFY_WITH_TIMEOUT(model()->rowCount() > before + 600000, 30000);
+    QVERIFY(errors_.isEmpty());
     FailAllocationsFrom(256 * 1024);
     QTRY_VERIFY_WITH_TIMEOUT(!form_->Busy(), 30000);
     StopFailing();
 
     QCOMPARE(errors_, QStringList({"Out of memory."}));
     const int found = model()->rowCount();
-    QVERIFY(found >= before);
+    QVERIFY(found > before + 600000);
     QVERIFY(form_->Button1->isEnabled());
     QVERIFY(!model()->index(found - 1, 1).data().toString().isEmpty());
     form_->ListView1->scrollToBottom();
