@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <climits>
 
+#include "fit_list_accessible.hpp"
+
 FitListView::FitListView(QWidget* parent)
     : QAbstractItemView(parent),
       header_(new QHeaderView(Qt::Horizontal, this)),
       row_height_(fontMetrics().height() + 4) {
+  FitListAccessible::Install();
   header_->setObjectName(QStringLiteral("ListView1Header"));
   header_->setSectionsClickable(true);
   header_->setHighlightSections(false);

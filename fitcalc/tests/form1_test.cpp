@@ -1,6 +1,7 @@
 #include "fitcalc/form1.hpp"
 
 #include <QAccessible>
+#include <QAccessibleTableInterface>
 #include <QAction>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -194,6 +195,26 @@ class Form1Test : public QObject {
     const QMap<QString, QString> expected{
         {"Edit1", "Вместимость"}, {"Memo1", "Элементы"}, {"Button1", "Посчитать"}, {"ListView1", "Сочетания"}};
     QCOMPARE(names, expected);
+
+    // The list reads as a table of its cells, row by row, with the columns' captions.
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(form_->ListView1);
+    QCOMPARE(list->role(), QAccessible::Table);
+    QAccessibleTableInterface* table = list->tableInterface();
+    QVERIFY(table);
+    QCOMPARE(table->rowCount(), 4);
+    QCOMPARE(table->columnCount(), 2);
+    QCOMPARE(table->columnDescription(1), QString("Размеры элементов"));
+    QCOMPARE(table->cellAt(0, 1)->text(QAccessible::Name), QString("0 4100 100 "));
+    QCOMPARE(list->childCount(), 8);
+    QAccessibleInterface* cell = list->child(3);
+    QCOMPARE(cell->text(QAccessible::Name), QString("0 500 100 "));
+    QCOMPARE(list->indexOfChild(cell), 3);
+    QCOMPARE(cell->role(), QAccessible::Cell);
+    QVERIFY(!cell->state().selected);
+    table->selectRow(1);
+    QVERIFY(cell->state().selected);
+    QCOMPARE(table->selectedRows(), QList<int>({1}));
   }
 
   // Tab walks the controls (a Tab in the memo leaves it), the button takes Space and the columns sort
