@@ -124,7 +124,11 @@ QAccessibleInterface* FitListAccessible::cellAt(int row, int column) const {
   if (row < 0 || column < 0 || row >= rowCount() || column >= columnCount()) return nullptr;
   const quint64 key = quint64(quint32(row)) << 32 | quint32(column);
   if (const auto found = cells_.constFind(key); found != cells_.constEnd()) {
-    return QAccessible::accessibleInterface(found.value());
+    // A cell made before the rows were reset or sorted holds an index that is no longer valid.
+    QAccessibleInterface* cell = QAccessible::accessibleInterface(found.value());
+    if (cell && cell->isValid()) return cell;
+    QAccessible::deleteAccessibleInterface(found.value());
+    cells_.erase(found);
   }
   if (cells_.size() >= kMaxCells) const_cast<FitListAccessible*>(this)->ForgetCells();
   auto* cell = new CellAccessible(view(), view()->model()->index(row, column));

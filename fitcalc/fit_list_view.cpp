@@ -1,5 +1,6 @@
 #include "fit_list_view.hpp"
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QPaintEvent>
 #include <QPainter>
@@ -199,4 +200,15 @@ void FitListView::rowsInserted(const QModelIndex& parent, int start, int end) {
   updateGeometries();
   // Only rows that come within the viewport change what is shown.
   if (start <= topRow() + FullRows()) viewport()->update();
+}
+
+void FitListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  QAbstractItemView::currentChanged(current, previous);
+  // A screen reader announces the cell that became current; cells are the list's children row by row.
+  const int64_t child = int64_t{current.row()} * ColumnCount() + current.column();
+  if (QAccessible::isActive() && current.isValid() && hasFocus() && child < INT_MAX) {
+    QAccessibleEvent event(this, QAccessible::Focus);
+    event.setChild(static_cast<int>(child));
+    QAccessible::updateAccessibility(&event);
+  }
 }

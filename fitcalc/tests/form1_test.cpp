@@ -215,6 +215,12 @@ class Form1Test : public QObject {
     table->selectRow(1);
     QVERIFY(cell->state().selected);
     QCOMPARE(table->selectedRows(), QList<int>({1}));
+
+    // Cells read after the rows were found again and sorted show the new rows.
+    Calculate("10", "3\n4\n5");
+    ClickHeader(1);
+    QCOMPARE(table->cellAt(0, 1)->text(QAccessible::Name), QString("4 3 "));
+    QCOMPARE(list->child(1)->text(QAccessible::Name), QString("4 3 "));
   }
 
   // Tab walks the controls (a Tab in the memo leaves it), the button takes Space and the columns sort
