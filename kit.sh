@@ -4,6 +4,7 @@
 #   ./kit.sh test                    set up, check formatting, build and run every test
 #   ./kit.sh bench                   set up, build the benchmarks and run them
 #   ./kit.sh format                  reformat our sources in place
+#   ./kit.sh windows                 cross-build the programs for 64-bit Windows into build-win/
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -33,7 +34,15 @@ build() {
   cmake --build build
 }
 
+# The Windows side lives in windows/kit-windows.sh; these calls are all kit.sh knows of it.
+windows_part() { "$(pwd)/windows/kit-windows.sh" "$@"; }
+
 case "${1:-}" in
+  windows)
+    mapfile -t windows_packages < <(windows_part packages)
+    ensure_packages "${windows_packages[@]}"
+    windows_part build
+    ;;
   run)
     [ $# -ge 2 ] || { echo "usage: $0 run PROGRAM [ARGS...]" >&2; exit 2; }
     ensure_packages "${BUILD_PACKAGES[@]}"
@@ -58,7 +67,7 @@ case "${1:-}" in
     sources | xargs clang-format -i
     ;;
   *)
-    sed -n '2,6p' "$0" >&2
+    sed -n '2,7p' "$0" >&2
     exit 2
     ;;
 esac

@@ -1,7 +1,5 @@
 #include "form1.hpp"
 
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -21,6 +19,7 @@
 #include "fit_row_model.hpp"
 #include "fitcalc/fit_items.hpp"
 #include "platform/error_text.hpp"
+#include "platform/memory_size.hpp"
 #include "platform/str_to_int.hpp"
 
 namespace {
@@ -36,9 +35,9 @@ constexpr size_t kViewBytesPerRow = 8;
 // Rows a search may find: their memory stays within half of the physical memory, so a search left
 // running stops with its rows instead of exhausting the machine.
 size_t RowLimit(size_t item_count) {
-  const long pages = sysconf(_SC_PHYS_PAGES), page_size = sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || page_size <= 0) return INT_MAX;
-  const size_t half = static_cast<size_t>(pages) / 2 * static_cast<size_t>(page_size);
+  const uint64_t memory = kit::PhysicalMemoryBytes();
+  if (memory == 0) return INT_MAX;
+  const size_t half = static_cast<size_t>(memory / 2);
   return std::min<size_t>(INT_MAX, half / (fitcalc::FitRows::PeakBytesPerRow(item_count) + kViewBytesPerRow));
 }
 
