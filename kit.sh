@@ -56,7 +56,8 @@ case "${1:-}" in
     ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
     sources | xargs clang-format --dry-run -Werror
     build -DKIT_TESTS=ON -DKIT_BENCH=ON
-    cd build && xvfb-run -a ctest --output-on-failure -j2
+    (cd build && xvfb-run -a ctest --output-on-failure -j2)
+    windows_part test
     ;;
   bench)
     ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"

@@ -23,3 +23,8 @@ endif()
 
 # Programs start without a console window; the test programs set this back.
 set(CMAKE_WIN32_EXECUTABLE ON)
+
+# ctest runs every Windows program of the tests through Wine, in a prefix of the build's own.
+configure_file(${PROJECT_SOURCE_DIR}/windows/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine-run.sh @ONLY
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run.sh)

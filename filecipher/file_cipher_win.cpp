@@ -29,8 +29,10 @@ class InputFile {
     if (!GetFileSizeEx(handle_, &size)) Fail(LastIoError());
     size_ = static_cast<uint64_t>(size.QuadPart);
   }
-  ~InputFile() {
+  ~InputFile() { Close(); }
+  void Close() {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
   }
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
@@ -79,6 +81,8 @@ CipherOutcome CipherFile(const std::string& input, const std::string& output, st
       done += n;
       if (progress && !progress(done, source.size())) return CipherOutcome::kCancelled;
     }
+    // An open file cannot be replaced on Windows, and the output may be the input itself.
+    source.Close();
     target.Commit();
     return CipherOutcome::kWritten;
   } catch (const IoError& error) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows part of kit.sh:
 #   build     cross-build every program for 64-bit Windows into build-win/, with what it needs beside it
-#   test      build, then run the Windows tests under Wine (skipped with one line when no Windows Qt is found)
+#   test      with KIT_WINDOWS=1: build, then run the Windows tests under Wine (skipped with one line when
+#             KIT_WINDOWS is not 1 or no Windows Qt is found)
 # The Windows Qt is looked for in $KIT_WINDOWS_QT (an unpacked tree or its .tar.xz), else in
 # ../shared/qt6-mingw-6.4.2.tar.xz beside the checkout's folder; it is unpacked into $KIT_CACHE (default
 # ~/.cache/kit) and never into the checkout.
@@ -54,6 +55,10 @@ case "${1:-}" in
     build "$qt"
     ;;
   test)
+    if [ "${KIT_WINDOWS:-0}" != 1 ]; then
+      echo "Windows part skipped: set KIT_WINDOWS=1 to cross-build and test under Wine"
+      exit 0
+    fi
     qt=$(find_windows_qt)
     if [ -z "$qt" ]; then
       echo "Windows part skipped: no Windows Qt here (set KIT_WINDOWS_QT)"
@@ -61,7 +66,10 @@ case "${1:-}" in
     fi
     start=$(date +%s)
     build "$qt"
-    (cd build-win && xvfb-run -a ctest --output-on-failure)
+    # One Wine server for the whole run: each test program then starts in a second, not in ten.
+    export WINEPREFIX="${KIT_WINEPREFIX:-$(pwd)/build-win/wineprefix}" WINEDEBUG=-all
+    xvfb-run -a sh -c '/usr/lib/wine/wineserver -p; build-win/wine-run.sh cmd /c exit 0 &&
+      cd build-win && ctest --output-on-failure; status=$?; /usr/lib/wine/wineserver -k; exit $status'
     echo "Windows part took $(($(date +%s) - start)) s"
     ;;
   *)
