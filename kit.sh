@@ -36,11 +36,15 @@ build() {
 
 # The Windows side lives in windows/kit-windows.sh; these calls are all kit.sh knows of it.
 windows_part() { "$(pwd)/windows/kit-windows.sh" "$@"; }
+windows_setup() {
+  local packages
+  mapfile -t packages < <(windows_part packages)
+  ensure_packages "${packages[@]}"
+}
 
 case "${1:-}" in
   windows)
-    mapfile -t windows_packages < <(windows_part packages)
-    ensure_packages "${windows_packages[@]}"
+    windows_setup
     windows_part build
     ;;
   run)
@@ -57,6 +61,7 @@ case "${1:-}" in
     sources | xargs clang-format --dry-run -Werror
     build -DKIT_TESTS=ON -DKIT_BENCH=ON
     (cd build && xvfb-run -a ctest --output-on-failure -j2)
+    [ "${KIT_WINDOWS:-0}" != 1 ] || windows_setup
     windows_part test
     ;;
   bench)
