@@ -5,6 +5,7 @@
 #   ./kit.sh bench                   set up, build the benchmarks and run them
 #   ./kit.sh format                  reformat our sources in place
 #   ./kit.sh windows                 cross-build the programs for 64-bit Windows into build-win/
+#   ./kit.sh windows-qt              build the Windows Qt that needs from source (about 70 minutes)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -43,9 +44,9 @@ windows_setup() {
 }
 
 case "${1:-}" in
-  windows)
+  windows | windows-qt)
     windows_setup
-    windows_part build
+    if [ "$1" = windows ]; then windows_part build; else windows_part qt; fi
     ;;
   run)
     [ $# -ge 2 ] || { echo "usage: $0 run PROGRAM [ARGS...]" >&2; exit 2; }
@@ -73,7 +74,7 @@ case "${1:-}" in
     sources | xargs clang-format -i
     ;;
   *)
-    sed -n '2,7p' "$0" >&2
+    sed -n '2,8p' "$0" >&2
     exit 2
     ;;
 esac

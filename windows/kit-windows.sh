@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows part of kit.sh:
 #   build     cross-build every program for 64-bit Windows into build-win/, with what it needs beside it
+#   qt        build the Windows Qt from Debian's qt6-base source into the cache (about 70 minutes on 2 cores)
 #   test      with KIT_WINDOWS=1: build, then run the Windows tests under Wine (skipped with one line when
 #             KIT_WINDOWS is not 1 or no Windows Qt is found)
 # The Windows Qt is looked for in $KIT_WINDOWS_QT (an unpacked tree or its .tar.xz), else in
@@ -10,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools wine64 nsis googletest
-  libxxhash-dev qt6-base-dev qt6-base-dev-tools qt6-translations-l10n zip xvfb xauth)
+  libxxhash-dev qt6-base-dev qt6-base-dev-tools qt6-translations-l10n xvfb xauth dpkg-dev)
 CACHE=${KIT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kit}
 
 # Prints the unpacked Windows Qt's folder, or nothing when there is none to be had.
@@ -30,7 +31,50 @@ find_windows_qt() {
       touch "$CACHE/qt6-mingw/.unpacked"
     fi
     echo "$CACHE/qt6-mingw"
+  elif [ -x "$CACHE/qt6-mingw/bin/qt-cmake" ]; then
+    echo "$CACHE/qt6-mingw"  # built from source by the qt command
   fi
+}
+
+# Debian's qt6-base source, cross-built for Windows with the two changes its Windows
+# platform plugin needs there: the tablet sources Debian drops are switched off, and the
+# dynamic-GL branch is kept out of a build without OpenGL.
+build_qt() {
+  local work="$CACHE/qt6-base-src" sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  if ! apt-get source --print-uris qt6-base >/dev/null 2>&1; then
+    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+      sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
+        "${sudo[@]}" tee /etc/apt/sources.list.d/kit-deb-src.sources >/dev/null
+    else
+      grep '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' |
+        "${sudo[@]}" tee /etc/apt/sources.list.d/kit-deb-src.list >/dev/null
+    fi
+    "${sudo[@]}" apt-get update -q
+  fi
+  rm -rf "$work"
+  mkdir -p "$work"
+  (cd "$work" && apt-get source -q qt6-base >/dev/null)
+  local src
+  src=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -1)
+  local platforms="$src/src/plugins/platforms"
+  sed -i 's/QT_CONFIG(tabletevent)/0/g' "$platforms/windows/qwindowscontext.cpp" \
+    "$platforms/windows/qwindowspointerhandler.cpp" "$platforms/windows/qwindowspointerhandler.h"
+  sed -i 's/CONDITION QT_FEATURE_tabletevent/CONDITION FALSE/' "$platforms/windows/CMakeLists.txt" \
+    "$platforms/direct2d/CMakeLists.txt"
+  sed -i 's/^#if QT_CONFIG(dynamicgl)$/#if QT_CONFIG(dynamicgl) \&\& QT_CONFIG(opengl)/' \
+    "$platforms/windows/qwindowswindow.cpp"
+  local features=()
+  for f in sql opengl dbus printsupport openssl icu vulkan; do features+=("-DFEATURE_$f=OFF"); done
+  for f in zlib pcre2 harfbuzz freetype png jpeg doubleconversion; do features+=("-DFEATURE_system_$f=OFF"); done
+  cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$(pwd)/cmake/mingw-w64.cmake" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$CACHE/qt6-mingw" -DBUILD_SHARED_LIBS=ON \
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF "${features[@]}" "${CMAKE_EXTRA[@]}"
+  cmake --build "$work/build"
+  rm -rf "$CACHE/qt6-mingw"
+  cmake --install "$work/build"
+  rm -rf "$work"
 }
 
 build() {
@@ -48,6 +92,9 @@ fi
 case "${1:-}" in
   packages)
     printf '%s\n' "${WINDOWS_PACKAGES[@]}"
+    ;;
+  qt)
+    build_qt
     ;;
   build)
     qt=$(find_windows_qt)
