@@ -7,6 +7,8 @@
 #   ./kit.sh install [PREFIX]        build in build-install/ and install to PREFIX (/usr/local)
 #   ./kit.sh uninstall               remove exactly the files that those installs wrote
 #   ./kit.sh package                 build in build-deb/ and write the Debian package there
+#   ./kit.sh windows                 cross-build the programs for 64-bit Windows into build-win/
+#   ./kit.sh windows-qt              build the Windows Qt that needs from source (about 70 minutes)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -55,7 +57,19 @@ build() {
   cmake --build build
 }
 
+# The Windows side lives in windows/kit-windows.sh; these calls are all kit.sh knows of it.
+windows_part() { "$(pwd)/windows/kit-windows.sh" "$@"; }
+windows_setup() {
+  local packages
+  mapfile -t packages < <(windows_part packages)
+  ensure_packages "${packages[@]}"
+}
+
 case "${1:-}" in
+  windows | windows-qt)
+    windows_setup
+    if [ "$1" = windows ]; then windows_part build; else windows_part qt; fi
+    ;;
   run)
     [ $# -ge 2 ] || { echo "usage: $0 run PROGRAM [ARGS...]" >&2; exit 2; }
     if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
@@ -73,7 +87,9 @@ case "${1:-}" in
     ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
     sources | xargs -0 -r clang-format --dry-run -Werror
     build -DKIT_TESTS=ON -DKIT_BENCH=ON
-    cd build && xvfb-run -a ctest --output-on-failure -j2
+    (cd build && xvfb-run -a ctest --output-on-failure -j2)
+    [ "${KIT_WINDOWS:-0}" != 1 ] || windows_setup
+    windows_part test
     ;;
   bench)
     ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
