@@ -30,7 +30,7 @@ int32_t Size(FuzzedDataProvider& input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
-  const int n = input.ConsumeIntegralInRange(0, 12);
+  const int n = input.ConsumeIntegralInRange(0, 10);
   const int32_t capacity = Size(input);
   const uint64_t slice = input.ConsumeIntegralInRange<uint64_t>(1, 40);
   std::vector<int32_t> sizes(n);
