@@ -34,7 +34,7 @@ void SelectionServer::LeaveToOwner() {
   close(xcb_get_file_descriptor(connection_));
   // The rest of it goes with this process, which ends soon; kept where a leak checker sees
   // that it is meant.
-  static xcb_connection_t* volatile left_to_owner;
+  [[maybe_unused]] static xcb_connection_t* volatile left_to_owner;
   left_to_owner = connection_;
   connection_ = nullptr;
 }
