@@ -24,8 +24,14 @@ bool Fails(size_t bytes) {
 void FailAllocationsFrom(size_t bytes) { fail_from = bytes; }
 void StopFailing() { fail_from = SIZE_MAX; }
 
+#ifdef KIT_ALLOCATOR_TAKEN
+bool CanFailAllocations() { return false; }
+#else
+bool CanFailAllocations() { return true; }
+
 extern "C" void* malloc(size_t size) { return Fails(size) ? nullptr : __libc_malloc(size); }
 extern "C" void* calloc(size_t count, size_t size) {
   return count != 0 && Fails(count * size) ? nullptr : __libc_calloc(count, size);
 }
 extern "C" void* realloc(void* block, size_t size) { return Fails(size) ? nullptr : __libc_realloc(block, size); }
+#endif

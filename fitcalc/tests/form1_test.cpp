@@ -262,6 +262,7 @@ class Form1Test : public QObject {
   // table's row header, which grows an entry for each, crashed there). Memory that then runs out for
   // the rows themselves ends the search with "Out of memory." and keeps the rows found.
   void outOfMemoryEndsTheSearchKeepingItsRows() {
+    if (!CanFailAllocations()) QSKIP("the sanitizer's allocator cannot be made to fail here");
     Calculate("30", ManyItems());
     QTRY_VERIFY_WITH_TIMEOUT(model()->rowCount() > 200000, 30000);
     FailAllocationsFrom(1 << 20);
