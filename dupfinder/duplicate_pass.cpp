@@ -96,8 +96,6 @@ int64_t MarkDuplicates(std::vector<Row>& rows) {
 
 }  // namespace
 
-unsigned ChecksumThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 4u); }
-
 PassOutcome DuplicatePass(const RowStore& store, SortState& sort, const FinderKind& kind, Progress& progress,
                           unsigned threads) {
   const KindTraits& traits = kind.Traits();

@@ -29,7 +29,4 @@ struct PassOutcome {
 PassOutcome DuplicatePass(const RowStore& store, SortState& sort, const FinderKind& kind, Progress& progress,
                           unsigned threads);
 
-// Worker threads for the checksum stage on this machine.
-unsigned ChecksumThreads();
-
 }  // namespace kit::dup

@@ -24,6 +24,7 @@
 #include "dupfinder/duplicate_pass.hpp"
 #include "dupfinder/list_commands.hpp"
 #include "dupfinder/row_model.hpp"
+#include "dupfinder/worker_threads.hpp"
 #include "platform/error_text.hpp"
 #include "platform/qt/single_instance.hpp"
 #include "platform/qt/trash_service.hpp"
@@ -224,7 +225,7 @@ void TForm1::DuplicatePass() {
   SelectionToRows();  // the pass works on a copy of the rows, flags included
   try {
     RunWork(QString::fromUtf8("Сравнение"),
-            [&] { outcome = dup::DuplicatePass(store_, sort_, kind_, progress_, ChecksumThreads()); });
+            [&] { outcome = dup::DuplicatePass(store_, sort_, kind_, progress_, WorkerThreads()); });
   } catch (...) {
     EndBatchLevel();
     Report(std::current_exception());
