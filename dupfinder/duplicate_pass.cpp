@@ -96,7 +96,7 @@ int64_t MarkDuplicates(std::vector<Row>& rows) {
 
 }  // namespace
 
-PassOutcome DuplicatePass(const RowStore& store, SortState& sort, const FinderKind& kind, Progress& progress,
+PassOutcome DuplicatePass(const RowStore& store, SortState sort, const FinderKind& kind, Progress& progress,
                           unsigned threads) {
   const KindTraits& traits = kind.Traits();
   PassOutcome out;
@@ -127,6 +127,7 @@ PassOutcome DuplicatePass(const RowStore& store, SortState& sort, const FinderKi
     } else {
       out.error = stage.errors[stage.stop];
     }
+    out.sort = sort;
     return out;
   }
 
@@ -134,6 +135,7 @@ PassOutcome DuplicatePass(const RowStore& store, SortState& sort, const FinderKi
   SortRows(store.texts, rows, sort);
   sort.SortAscending = false;
   out.duplicates = MarkDuplicates(rows);
+  out.sort = sort;
   return out;
 }
 

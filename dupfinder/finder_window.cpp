@@ -54,16 +54,15 @@ QString Megabytes(uint64_t bytes) { return QString::number(static_cast<double>(b
 
 }  // namespace
 
-TForm1::TForm1(const FinderKind& kind, QWidget* parent) : QMainWindow(parent), kind_(kind) {
+TForm1::TForm1(const FinderKind& kind, const WindowLayout& layout, QWidget* parent) : QMainWindow(parent), kind_(kind) {
   ShowError = [this](const QString& message) { QMessageBox::critical(this, windowTitle(), message); };
-  BuildWindow();
+  BuildWindow(layout);
 }
 
 TForm1::~TForm1() = default;
 
-void TForm1::BuildWindow() {
+void TForm1::BuildWindow(const WindowLayout& layout) {
   const KindTraits& traits = kind_.Traits();
-  const WindowLayout& layout = traits.window;
   setObjectName("Form1");
   setWindowTitle(QString::fromStdString(traits.caption));
   QFont font = this->font();
@@ -231,6 +230,7 @@ void TForm1::DuplicatePass() {
     Report(std::current_exception());
     return;
   }
+  sort_ = outcome.sort;
   model_->Rebuild([&] { store_.rows = std::move(outcome.rows); });
   RowsToSelection();
   if (outcome.cursor) cursor_.MoveTo(*outcome.cursor);

@@ -77,7 +77,6 @@ FolderKind::FolderKind() {
   traits_.checksum_skips_zero = true;
   traits_.only_dup_drops_zero_crc = true;
   traits_.checksum_moves_cursor = true;
-  traits_.window = {268, 231, 695, 433, {150, 250, 80, 100, 100}, "", "Check dublicate"};
 }
 
 void FolderKind::ScanPath(const std::string& path, dup::ScanCursor& cursor, dup::RowStore& rows,

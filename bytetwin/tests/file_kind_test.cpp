@@ -49,6 +49,7 @@ class FileKindTest : public dup::testing::TempTreeTest {
   dup::PassOutcome Pass() {
     dup::PassOutcome outcome = dup::DuplicatePass(rows_, sort_, kind_, progress_, 2);
     rows_.rows = outcome.rows;
+    sort_ = outcome.sort;
     return outcome;
   }
   // Row paths in list order.
@@ -74,13 +75,6 @@ TEST_F(FileKindTest, TraitsAreThoseOfTheFileFinder) {
   EXPECT_EQ(traits.caption, "CRC файла");
   EXPECT_FALSE(traits.checksum_skips_zero);
   EXPECT_FALSE(traits.only_dup_drops_zero_crc);
-  EXPECT_EQ(traits.window.left, 220);
-  EXPECT_EQ(traits.window.top, 174);
-  EXPECT_EQ(traits.window.width, 712);
-  EXPECT_EQ(traits.window.height, 433);
-  EXPECT_EQ(traits.window.column_widths, (std::array<int, dup::kColumnCount>{150, 270, 80, 100, 100}));
-  EXPECT_EQ(traits.window.panel_text, "456");
-  EXPECT_EQ(traits.window.check_duplicate_caption, "Check duplicate");
 }
 
 TEST_F(FileKindTest, FileAndFolderOnOneCommandLineListEveryFileInListingOrder) {
