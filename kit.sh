@@ -4,13 +4,19 @@
 #   ./kit.sh test                    set up, check formatting, build and run every test
 #   ./kit.sh bench                   set up, build the benchmarks and run them
 #   ./kit.sh format                  reformat our sources in place
+#   ./kit.sh install [PREFIX]        build in build-install/ and install to PREFIX (/usr/local)
+#   ./kit.sh uninstall               remove exactly the files that those installs wrote
+#   ./kit.sh package                 build in build-deb/ and write the Debian package there
+#   ./kit.sh windows                 cross-build the programs for 64-bit Windows into build-win/
+#   ./kit.sh windows-qt              build the Windows Qt that needs from source (about 70 minutes)
 set -euo pipefail
 cd "$(dirname "$0")"
 
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libxxhash-dev
-  libxcb1-dev fonts-dejavu-core xdg-utils qt6-translations-l10n)
+  libxcb1-dev fonts-dejavu-core xdg-utils qt6-translations-l10n scdoc)
 TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev libdeflate-dev zlib1g-dev clang-format xvfb xauth xclip
-  openssl desktop-file-utils dpkg-dev file libglib2.0-bin gvfs dbus e2fsprogs libxml2-utils)
+  openssl desktop-file-utils dpkg-dev file libglib2.0-bin gvfs dbus e2fsprogs libxml2-utils groff-base man-db lintian
+  appstream)
 BENCH_PACKAGES=(jdupes fdupes rmlint time)
 
 ensure_packages() {
@@ -26,16 +32,50 @@ ensure_packages() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-sources() { git ls-files --cached --others --exclude-standard -- '*.cpp' '*.hpp' '*.h'; }
+# Our C++ sources, NUL-separated: what git tracks or would, or in a copy
+# without git (a downloaded archive) every one outside the build folders.
+sources() {
+  if command -v git >/dev/null && git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files -z --cached --others --exclude-standard -- '*.cpp' '*.hpp' '*.h'
+  else
+    find . \( -path './build' -o -path './build-*' -o -path './.git' \) -prune -o \
+      -type f \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' \) -print0
+  fi
+}
+
+# as_owner_of PATH COMMAND...: runs COMMAND through sudo when PATH (or the
+# folder it would be made in) is not writable for us.
+as_owner_of() {
+  local dir=$1
+  shift
+  while [ ! -e "$dir" ]; do dir=$(dirname "$dir"); done
+  if [ -w "$dir" ]; then "$@"; else sudo "$@"; fi
+}
 
 build() {
   cmake -S . -B build -G Ninja "$@" >/dev/null
   cmake --build build
 }
 
+# The Windows side lives in windows/kit-windows.sh; these calls are all kit.sh knows of it.
+windows_part() { "$(pwd)/windows/kit-windows.sh" "$@"; }
+windows_setup() {
+  local packages
+  mapfile -t packages < <(windows_part packages)
+  ensure_packages "${packages[@]}"
+}
+
 case "${1:-}" in
+  windows | windows-qt)
+    windows_setup
+    if [ "$1" = windows ]; then windows_part build; else windows_part qt; fi
+    ;;
   run)
     [ $# -ge 2 ] || { echo "usage: $0 run PROGRAM [ARGS...]" >&2; exit 2; }
+    if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
+      echo "$2 needs a display: run it in a desktop session, or headless as xvfb-run -a $0 run $2 ... (package xvfb)" >&2
+      exit 1
+    fi
     ensure_packages "${BUILD_PACKAGES[@]}"
     build -DKIT_TESTS=OFF
     shift
@@ -45,9 +85,11 @@ case "${1:-}" in
     ;;
   test)
     ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
-    sources | xargs clang-format --dry-run -Werror
+    sources | xargs -0 -r clang-format --dry-run -Werror
     build -DKIT_TESTS=ON -DKIT_BENCH=ON
-    cd build && xvfb-run -a ctest --output-on-failure -j2
+    (cd build && xvfb-run -a ctest --output-on-failure -j2)
+    [ "${KIT_WINDOWS:-0}" != 1 ] || windows_setup
+    windows_part test
     ;;
   bench)
     ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
@@ -55,10 +97,49 @@ case "${1:-}" in
     exec bench/run-all.sh "${@:2}"
     ;;
   format)
-    sources | xargs clang-format -i
+    sources | xargs -0 -r clang-format -i
+    ;;
+  install)
+    prefix=$(realpath -m "${2:-/usr/local}")
+    ensure_packages "${BUILD_PACKAGES[@]}"
+    cmake -S . -B build-install -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIT_TESTS=OFF -DKIT_BENCH=OFF \
+      -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
+    cmake --build build-install
+    as_owner_of "$prefix" cmake --install build-install
+    # Kept apart from install_manifest.txt, which any later install or cpack run
+    # rewrites, and added to what earlier installs (perhaps elsewhere) wrote.
+    sort -u -o build-install/installed-files.txt build-install/install_manifest.txt \
+      $(test -f build-install/installed-files.txt && echo build-install/installed-files.txt)
+    echo "Installed to $prefix; ./kit.sh uninstall removes it again."
+    ;;
+  uninstall)
+    list=build-install/installed-files.txt
+    [ -f "$list" ] || { echo "Nothing to uninstall: $list is missing." >&2; exit 1; }
+    while IFS= read -r file; do
+      [ -e "$file" ] || [ -L "$file" ] || continue
+      # A file that a Debian package has since put there is the package's.
+      if dpkg-query -S "$file" >/dev/null 2>&1; then
+        echo "Kept $file: it belongs to $(dpkg-query -S "$file" | cut -d: -f1)"
+        continue
+      fi
+      as_owner_of "$(dirname "$file")" rm -f -- "$file"
+      # Only the kit's own folder goes with it; shared ones like bin/ stay even when empty.
+      if [[ $file == */share/doc/kit-utils/* ]]; then
+        as_owner_of "${file%/*/*}" rmdir --ignore-fail-on-non-empty -- "${file%/*}"
+      fi
+    done <"$list"
+    rm -f "$list"
+    echo "Removed the files that ./kit.sh install wrote."
+    ;;
+  package)
+    ensure_packages "${BUILD_PACKAGES[@]}" dpkg-dev file
+    cmake -S . -B build-deb -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIT_TESTS=OFF -DKIT_BENCH=OFF >/dev/null
+    cmake --build build-deb
+    (cd build-deb && cpack -G DEB >/dev/null)
+    ls build-deb/*.deb
     ;;
   *)
-    sed -n '2,6p' "$0" >&2
+    sed -n '2,/^set /{/^#/p}' "$0" >&2
     exit 2
     ;;
 esac

@@ -83,6 +83,8 @@ void TForm1::BuildWindow(const WindowLayout& layout) {
   model_ = new RowModel(store_, this);
   ListView1 = new QTableView(central);
   ListView1->setObjectName("ListView1");
+  // What a screen reader calls the list, which has no label beside it.
+  ListView1->setAccessibleName(QString::fromUtf8("Результаты поиска"));
   ListView1->setModel(model_);
   ListView1->setShowGrid(true);
   ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -97,7 +97,12 @@ FitRows::FitRows(std::vector<int32_t> sizes, size_t max_rows)
 
 bool FitRows::Append(int64_t remainder, const ItemSet& items) {
   if (full()) return false;
-  if (count_ % kChunkRows == 0) chunks_.emplace_back().reserve(kChunkRows * stride_);
+  if (count_ % kChunkRows == 0) {
+    // Reserved before it joins the chunks, so a failed allocation leaves the rows as they were.
+    std::vector<uint64_t> chunk;
+    chunk.reserve(kChunkRows * stride_);
+    chunks_.push_back(std::move(chunk));
+  }
   auto& chunk = chunks_.back();
   chunk.push_back(static_cast<uint64_t>(remainder));
   chunk.insert(chunk.end(), items.begin(), items.begin() + words_);

@@ -1,7 +1,6 @@
 #include "form1.hpp"
 
-#include <unistd.h>
-
+#include <QAction>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -11,15 +10,18 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QTableView>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <new>
 
+#include "fit_list_view.hpp"
 #include "fit_row_model.hpp"
 #include "fitcalc/fit_items.hpp"
+#include "fitcalc/memory_ceiling.hpp"
 #include "platform/error_text.hpp"
 #include "platform/str_to_int.hpp"
 
@@ -30,16 +32,20 @@ constexpr int kProgressDelayMs = 500;
 // Sorts of fewer rows take a few milliseconds and run at once.
 constexpr size_t kBackgroundSortRows = 100'000;
 constexpr uint64_t kStepsPerCheck = 4096;
-// The table's row header keeps a size entry for every row.
-constexpr size_t kViewBytesPerRow = 8;
 
-// Rows a search may find: their memory stays within half of the physical memory, so a search left
-// running stops with its rows instead of exhausting the machine.
+// Rows a search may find: their memory stays within what the machine, the address-space limit and
+// the cgroup limits leave, so a search left running stops with its rows instead of failing.
 size_t RowLimit(size_t item_count) {
-  const long pages = sysconf(_SC_PHYS_PAGES), page_size = sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || page_size <= 0) return INT_MAX;
-  const size_t half = static_cast<size_t>(pages) / 2 * static_cast<size_t>(page_size);
-  return std::min<size_t>(INT_MAX, half / (fitcalc::FitRows::PeakBytesPerRow(item_count) + kViewBytesPerRow));
+  const uint64_t ceiling = fitcalc::SearchMemoryCeiling(fitcalc::CurrentMemoryLimits());
+  return static_cast<size_t>(std::min<uint64_t>(INT_MAX, ceiling / fitcalc::FitRows::PeakBytesPerRow(item_count)));
+}
+
+// The memo's text with its lines as typed: the plain text would turn no-break spaces into blanks,
+// which would then separate a size from a name.
+std::string MemoText(const QPlainTextEdit* memo) {
+  QString text = memo->document()->toRawText();
+  text.replace(QChar::ParagraphSeparator, u'\n').replace(QChar::LineSeparator, u'\n');
+  return text.toStdString();
 }
 
 QString Count(size_t count) { return QLocale().toString(static_cast<qulonglong>(count)); }
@@ -53,12 +59,12 @@ T* Named(T* widget, const char* name) {
 }  // namespace
 
 TForm1::TForm1(QWidget* parent)
-    : QWidget(parent),
+    : QMainWindow(parent),
       Panel1(Named(new QWidget(this), "Panel1")),
       Edit1(Named(new QLineEdit(QStringLiteral("4500"), Panel1), "Edit1")),
       Memo1(Named(new QPlainTextEdit(Panel1), "Memo1")),
       Button1(Named(new QPushButton(QStringLiteral("Посчитать"), Panel1), "Button1")),
-      ListView1(Named(new QTableView(this), "ListView1")),
+      ListView1(Named(new FitListView(this), "ListView1")),
       model_(new FitRowModel(this)),
       slice_timer_(new QTimer(this)),
       progress_timer_(new QTimer(this)) {
@@ -69,37 +75,51 @@ TForm1::TForm1(QWidget* parent)
   Memo1->setPlainText(QStringLiteral("100 диск1\n500 диск2\n4100 диск3\n0"));
   Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  Memo1->setMinimumSize(152, 100);
+  Memo1->setFixedSize(152, 250);
+  // Tab goes on to the button, as in a one-line field; a tab typed into a line is no separator anyway.
+  Memo1->setTabChangesFocus(true);
 
   Panel1->setFixedWidth(153);
   auto* panel_layout = new QVBoxLayout(Panel1);
   panel_layout->setContentsMargins(0, 0, 0, 0);
   panel_layout->addWidget(Edit1);
-  panel_layout->addWidget(Memo1, 1);
+  panel_layout->addWidget(Memo1, 0, Qt::AlignLeft);
   panel_layout->addWidget(Button1);
+  panel_layout->addStretch(1);
 
-  // A table without grid and row headers, with rows of one fixed height: it keeps nothing per row
-  // beyond the row header's size entry, so millions of rows stay cheap.
   ListView1->setModel(model_);
-  ListView1->setShowGrid(false);
-  ListView1->setWordWrap(false);
-  ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
   ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
-  ListView1->verticalHeader()->hide();
-  ListView1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  ListView1->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
-  ListView1->horizontalHeader()->setSectionsClickable(true);
-  ListView1->horizontalHeader()->setHighlightSections(false);
   ListView1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   ListView1->horizontalHeader()->resizeSection(0, 100);
   ListView1->horizontalHeader()->resizeSection(1, 200);
   ListView1->horizontalHeader()->setStretchLastSection(true);
 
-  auto* layout = new QHBoxLayout(this);
+  // The fields have no labels on screen; screen readers read these names.
+  Edit1->setAccessibleName(QStringLiteral("Вместимость"));
+  Memo1->setAccessibleName(QStringLiteral("Элементы"));
+  Memo1->setAccessibleDescription(QStringLiteral("Размер и имя элемента, по одному в строке"));
+  ListView1->setAccessibleName(QStringLiteral("Сочетания"));
+
+  // A header click has no key; the list's context menu and these shortcuts sort as the clicks do.
+  ListView1->setContextMenuPolicy(Qt::ActionsContextMenu);
+  const QString sort_by[] = {QStringLiteral("Остаток"), QStringLiteral("Размеры элементов")};
+  for (int column = 0; column < 2; ++column) {
+    auto* action = new QAction(QStringLiteral("Сортировать по столбцу «%1»").arg(sort_by[column]), ListView1);
+    action->setObjectName(QStringLiteral("SortBy%1").arg(column));
+    action->setShortcut(QKeySequence(Qt::CTRL | (column == 0 ? Qt::Key_1 : Qt::Key_2)));
+    connect(action, &QAction::triggered, this, [this, column] { ListView1ColumnClick(column); });
+    ListView1->addAction(action);
+  }
+
+  setCentralWidget(new QWidget(this));
+  auto* layout = new QHBoxLayout(centralWidget());
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(Panel1);
   layout->addWidget(ListView1, 1);
+  setTabOrder(Edit1, Memo1);
+  setTabOrder(Memo1, Button1);
+  setTabOrder(Button1, ListView1);
 
   // Boxes carry the program's title, as the window's own title is just "Form1".
   ShowError = [this](const QString& message) {
@@ -129,7 +149,7 @@ void TForm1::Button1Click() {
   ListView1->horizontalHeader()->setSortIndicatorShown(false);
   try {
     const int32_t capacity = kit::StrToInt(Edit1->text().toStdString());
-    std::vector<int32_t> sizes = fitcalc::ReadItems(Memo1->toPlainText().toStdString());
+    std::vector<int32_t> sizes = fitcalc::ReadItems(MemoText(Memo1));
     if (sizes.empty()) return;
     model_->Clear(sizes, RowLimit(sizes.size()));
     search_ = std::make_unique<fitcalc::FitSearch>(std::move(sizes), capacity);
@@ -140,8 +160,9 @@ void TForm1::Button1Click() {
     Fail(QString::fromStdString(e.what()));
     return;
   }
-  BeginWork();
+  // A search that ends within its first slice leaves the button enabled, and the focus on it.
   SearchSlice();
+  if (search_) BeginWork();
 }
 
 void TForm1::SearchSlice() {
@@ -151,6 +172,7 @@ void TForm1::SearchSlice() {
     do {
       over = search_->Run(model_->rows(), kStepsPerCheck);
     } while (!over && std::chrono::steady_clock::now() < slice_end);
+    if (!over) model_->ShowNewRows();
   } catch (const std::bad_alloc&) {
     EndSearch();
     Fail(QStringLiteral("Out of memory"));
@@ -165,7 +187,6 @@ void TForm1::SearchSlice() {
     }
     return;
   }
-  model_->ShowNewRows();
   if (progress_) progress_->setLabelText(SearchProgressText());
   slice_timer_->start(0);
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include <QWidget>
+#include <QMainWindow>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -7,19 +7,20 @@
 #include "fitcalc/fit_search.hpp"
 #include "fitcalc/sort_state.hpp"
 
+class FitListView;
 class FitRowModel;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressDialog;
 class QPushButton;
 class QTimer;
-class QTableView;
 
-// The calculator's window: the capacity, the items one a line, the button, and the result list.
+// The calculator's window: the capacity, the items one a line, the button, and the result list,
+// whose columns sort by a header click or, from the keyboard, by the list's context menu.
 // A search runs in short slices on the window's thread and a long sort on a thread of its own, so
 // the window stays alive; work that lasts over half a second shows a progress dialog, and a search
 // can be cancelled there, keeping the rows found so far.
-class TForm1 : public QWidget {
+class TForm1 : public QMainWindow {
   Q_OBJECT
 
  public:
@@ -30,7 +31,7 @@ class TForm1 : public QWidget {
   QLineEdit* Edit1;
   QPlainTextEdit* Memo1;
   QPushButton* Button1;
-  QTableView* ListView1;
+  FitListView* ListView1;
 
   // Shows a failure's message in an error box; tests put a recorder here.
   std::function<void(const QString& message)> ShowError;

@@ -13,13 +13,18 @@ struct PathRule {
 
 inline constexpr PathRule kWindowsPaths{"\\:", '\\'};
 inline constexpr PathRule kPosixPaths{"/", '/'};
+#ifdef _WIN32
+inline constexpr PathRule kNativePaths = kWindowsPaths;
+#else
+inline constexpr PathRule kNativePaths = kPosixPaths;
+#endif
 
 // The text after the last delimiter.
-std::string NamePart(std::string_view path, PathRule rule = kPosixPaths);
+std::string NamePart(std::string_view path, PathRule rule = kNativePaths);
 
 // The text before the last delimiter. A root keeps its separator ("/" of "/x",
 // "D:\" of "D:\x"), a trailing separator is dropped ("/a/b/" gives "/a/b"), and a
 // path without delimiter has the empty directory part.
-std::string DirectoryPart(std::string_view path, PathRule rule = kPosixPaths);
+std::string DirectoryPart(std::string_view path, PathRule rule = kNativePaths);
 
 }  // namespace kit

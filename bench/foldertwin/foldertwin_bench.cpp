@@ -28,7 +28,7 @@ const dup::RowStore& MillionRows() {
     std::mt19937_64 random(11);
     std::string path;
     for (size_t i = 0; i < kRows; ++i) {
-      path = "/home/user/set" + std::to_string(random() % 5000) + "/";
+      path = std::string("/home/user/set").append(std::to_string(random() % 5000)) + "/";
       const size_t name_length = 6 + random() % 14;
       for (size_t k = 0; k < name_length; ++k)
         path += static_cast<char>("abcdefghijABCDEFGHIJ0123456789_"[random() % 31]);
@@ -126,9 +126,9 @@ Tree& TwinTree() {
     for (int pair = 0; pair < 120; ++pair) {
       for (int file = 0; file < 8; ++file) {
         const std::string bytes = RandomBytes(random, 128 << 10);
-        t.Write("p" + std::to_string(pair) + "a/f" + std::to_string(file), bytes);
+        t.Write(std::string("p").append(std::to_string(pair)).append("a/f").append(std::to_string(file)), bytes);
         // Every fourth folder's twin differs in one file of the same size.
-        t.Write("p" + std::to_string(pair) + "b/g" + std::to_string(file),
+        t.Write(std::string("p").append(std::to_string(pair)).append("b/g").append(std::to_string(file)),
                 pair % 4 == 0 && file == 0 ? RandomBytes(random, 128 << 10) : bytes);
       }
     }
@@ -171,7 +171,7 @@ void BM_PassOneSizeRun(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   Tree tree("foldertwin_bench_run_");
   std::mt19937_64 random(9);
-  for (int i = 0; i < n; ++i) tree.Write("d" + std::to_string(i) + "/f", RandomBytes(random, 4096));
+  for (int i = 0; i < n; ++i) tree.Write(std::string("d").append(std::to_string(i)) + "/f", RandomBytes(random, 4096));
   foldertwin::FolderKind kind;
   dup::RowStore store;
   dup::ScanCursor cursor("/");

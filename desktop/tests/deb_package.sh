@@ -17,11 +17,16 @@ debs=("$work"/*.deb)
 deb=${debs[0]}
 
 programs=(foldertwin bytetwin hexview fitcalc filecipher namecopy parentopen)
-expected=(./usr/bin/kit-integrate)
+expected=(./usr/bin/kit-integrate ./usr/share/man/man1/kit-integrate.1.gz
+  ./usr/share/doc/kit-utils/copyright ./usr/share/doc/kit-utils/changelog.gz)
 for p in "${programs[@]}"; do
-  expected+=("./usr/bin/$p" "./usr/share/applications/$p.desktop" "./usr/share/icons/hicolor/scalable/apps/$p.svg")
+  expected+=("./usr/bin/$p" "./usr/share/man/man1/$p.1.gz" "./usr/share/applications/org.example.kit.$p.desktop"
+    "./usr/share/icons/hicolor/scalable/apps/$p.svg")
   if [ "$p" != fitcalc ]; then
     expected+=("./usr/share/kio/servicemenus/$p.desktop" "./usr/share/nemo/actions/$p.nemo_action")
+  fi
+  if [ "$p" != namecopy ] && [ "$p" != parentopen ]; then
+    expected+=("./usr/share/metainfo/org.example.kit.$p.metainfo.xml")
   fi
 done
 
@@ -63,5 +68,11 @@ for program in "$work"/root/usr/bin/*; do
   done
 done
 [[ $depends != *xclip* ]] || bad "Depends names xclip: $depends"
+
+# What a Debian archive's checks say: not one error or warning.
+if ! report=$(lintian --fail-on error,warning --display-level '>=warning' "$deb" 2>&1); then
+  bad "lintian:"
+  echo "$report"
+fi
 
 exit $fail

@@ -15,8 +15,11 @@ for entry in "$src"/applications/*.desktop; do
 done
 
 mkdir "$work/bin" "$work/sel"
+ID_PREFIX=org.example.kit.
 for entry in "$src"/applications/*.desktop; do
-  fake_program "$work/bin" "$(basename "$entry" .desktop)"
+  name=$(basename "$entry" .desktop)
+  [[ $name == "$ID_PREFIX"* ]] || bad "$entry: not named by a reverse-domain id"
+  fake_program "$work/bin" "${name#"$ID_PREFIX"}"
 done
 
 quoted="$work/sel/it's \"a b\""
@@ -34,7 +37,7 @@ check() {
   local program=$1 expected=$2 got=""
   shift 2
   rm -f "$work/runs/$program".*
-  if ! PATH="$work/bin:$PATH" gio launch "$src/applications/$program.desktop" "$@"; then
+  if ! PATH="$work/bin:$PATH" gio launch "$src/applications/$ID_PREFIX$program.desktop" "$@"; then
     bad "gio launch $program"
     return
   fi

@@ -38,7 +38,7 @@ TEST(DuplicatePass, GroupsOfTwoThreeAndFourCountKTimesKMinusOne) {
     FakeKind kind;
     Pass pass;
     for (int i = 0; i < k; ++i) {
-      const std::string name = "g" + std::to_string(i);
+      const std::string name = std::string("g").append(std::to_string(i));
       AddRow(pass.store, name, 50);
       kind.sums["/d/" + name] = Sum(0x1234, 1);
     }
@@ -90,7 +90,7 @@ TEST(DuplicatePass, ChecksumsEachRowOnceAndLeavesCrcOrder) {
   FakeKind kind;
   Pass pass;
   for (int i = 0; i < 50; ++i) {
-    const std::string name = "r" + std::to_string(i);
+    const std::string name = std::string("r").append(std::to_string(i));
     AddRow(pass.store, name, 1000);
     kind.sums["/d/" + name] = Sum(i % 5, i % 5);
   }
@@ -155,7 +155,7 @@ TEST(DuplicatePass, ThreadCountDoesNotChangeCellsMarksOrCount) {
   RowStore store;
   std::vector<std::string> missing;
   for (int i = 0; i < 3000; ++i) {
-    const std::string name = "n" + std::to_string(i);
+    const std::string name = std::string("n").append(std::to_string(i));
     AddRow(store, name, static_cast<int64_t>(random() % 40) - 1);
     const RowChecksum sum = Sum(random() % 6, random() % 2);
     if (random() % 500) {

@@ -1,12 +1,17 @@
 #include "fitcalc/form1.hpp"
 
+#include <QAccessible>
+#include <QAccessibleTableInterface>
+#include <QAction>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QTableView>
 #include <QtTest>
+
+#include "failing_alloc.hpp"
+#include "fitcalc/fit_list_view.hpp"
 
 constexpr int kBackgroundSortRows = 100000;
 
@@ -37,6 +42,13 @@ class Form1Test : public QObject {
     form_->Edit1->setText(capacity);
     form_->Memo1->setPlainText(items);
     QTest::mouseClick(form_->Button1, Qt::LeftButton);
+  }
+
+  // 40 items that give millions of rows.
+  static QString ManyItems() {
+    QString items;
+    for (int i = 0; i < 40; ++i) items += QString::number(i % 5 + 1) + " файл\n";
+    return items;
   }
 
  private slots:
@@ -115,10 +127,166 @@ class Form1Test : public QObject {
     QVERIFY(errors_.isEmpty());
   }
 
+  // Only the blank (code 32) ends a size; a no-break space typed into the memo stays in the size text.
+  void noBreakSpaceIsNoSeparator() {
+    Calculate("100", QString("10") + QChar(0xA0) + "имя");
+    QCOMPARE(errors_, QStringList({"'10" + QString(QChar(0xA0)) + "имя' is not a valid integer value."}));
+    QCOMPARE(model()->rowCount(), 0);
+
+    // Lines typed with Enter and Shift+Enter are read as lines.
+    form_->Memo1->clear();
+    form_->Memo1->setFocus();
+    QTest::keyClicks(form_->Memo1, "10 a");
+    QTest::keyClick(form_->Memo1, Qt::Key_Return);
+    QTest::keyClicks(form_->Memo1, "20");
+    QTest::keyClick(form_->Memo1, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(form_->Memo1, "30");
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QCOMPARE(Rows(), QStringList({"40|30 20 10 "}));
+    QVERIFY(errors_.size() == 1);
+  }
+
+  void memoKeepsItsSizeWithTheButtonUnderIt() {
+    QCOMPARE(form_->size(), QSize(469, 366));
+    QCOMPARE(form_->Memo1->size(), QSize(152, 250));
+    const QRect memo = form_->Memo1->geometry(), button = form_->Button1->geometry();
+    QVERIFY2(button.top() > memo.bottom() && button.top() - memo.bottom() <= 12,
+             qPrintable(QString("memo ends at %1, button starts at %2").arg(memo.bottom()).arg(button.top())));
+    QCOMPARE(form_->Edit1->geometry().top(), 0);
+  }
+
+  // The list lays its rows under the header, a click selects a whole row, keys move it.
+  void listSelectsWholeRows() {
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    FitListView* list = form_->ListView1;
+    QCOMPARE(list->horizontalHeader()->geometry().bottom() + 1, list->viewport()->geometry().top());
+    const QRect cell = list->visualRect(model()->index(1, 1));
+    QCOMPARE(cell, QRect(100, list->rowHeight(), list->viewport()->width() - 100, list->rowHeight()));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    QModelIndexList selected = list->selectionModel()->selectedRows();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected[0].row(), 1);
+    QTest::keyClick(list, Qt::Key_Down);
+    selected = list->selectionModel()->selectedRows();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected[0].row(), 2);
+    QCOMPARE(list->indexAt(QPoint(10, list->rowHeight() * 4 + 1)), QModelIndex());
+  }
+
+  // A screen reader meets a window with the form's title, and every control that takes focus by name.
+  void screenReadersSeeAWindowAndNamedControls() {
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(form_.get());
+    QVERIFY(window);
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), QString("Form1"));
+    QCOMPARE(window->rect().size(), QSize(469, 366));
+
+    QMap<QString, QString> names;
+    for (QWidget* control : form_->findChildren<QWidget*>()) {
+      if (control->focusPolicy() == Qt::NoFocus || !control->isVisibleTo(form_.get())) continue;
+      QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+      QVERIFY(accessible);
+      names[control->objectName()] = accessible->text(QAccessible::Name);
+      // Each is reachable from the window through the interfaces' parents.
+      QAccessibleInterface* up = accessible->parent();
+      while (up && up->object() != form_.get()) up = up->parent();
+      QVERIFY2(up, qPrintable(control->objectName()));
+    }
+    const QMap<QString, QString> expected{
+        {"Edit1", "Вместимость"}, {"Memo1", "Элементы"}, {"Button1", "Посчитать"}, {"ListView1", "Сочетания"}};
+    QCOMPARE(names, expected);
+
+    // The list reads as a table of its cells, row by row, with the columns' captions.
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(form_->ListView1);
+    QCOMPARE(list->role(), QAccessible::Table);
+    QAccessibleTableInterface* table = list->tableInterface();
+    QVERIFY(table);
+    QCOMPARE(table->rowCount(), 4);
+    QCOMPARE(table->columnCount(), 2);
+    QCOMPARE(table->columnDescription(1), QString("Размеры элементов"));
+    QCOMPARE(table->cellAt(0, 1)->text(QAccessible::Name), QString("0 4100 100 "));
+    QCOMPARE(list->childCount(), 8);
+    QAccessibleInterface* cell = list->child(3);
+    QCOMPARE(cell->text(QAccessible::Name), QString("0 500 100 "));
+    QCOMPARE(list->indexOfChild(cell), 3);
+    QCOMPARE(cell->role(), QAccessible::Cell);
+    QVERIFY(!cell->state().selected);
+    table->selectRow(1);
+    QVERIFY(cell->state().selected);
+    QCOMPARE(table->selectedRows(), QList<int>({1}));
+
+    // Cells read after the rows were found again and sorted show the new rows.
+    Calculate("10", "3\n4\n5");
+    ClickHeader(1);
+    QCOMPARE(table->cellAt(0, 1)->text(QAccessible::Name), QString("4 3 "));
+    QCOMPARE(list->child(1)->text(QAccessible::Name), QString("4 3 "));
+  }
+
+  // Tab walks the controls (a Tab in the memo leaves it), the button takes Space and the columns sort
+  // by Ctrl+1 and Ctrl+2 or the list's context menu, as header clicks do.
+  void everyCommandHasAKey() {
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    form_->Edit1->setFocus();
+    QTest::keyClick(form_->Edit1, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form_->Memo1);
+    QTest::keyClick(form_->Memo1, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form_->Button1);
+    QCOMPARE(form_->Memo1->toPlainText(), QString("100 диск1\n500 диск2\n4100 диск3\n0"));
+    QTest::keyClick(form_->Button1, Qt::Key_Space);
+    QCOMPARE(model()->rowCount(), 4);
+    QCOMPARE(QApplication::focusWidget(), form_->Button1);
+    QTest::keyClick(form_->Button1, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form_->ListView1);
+
+    QTest::keyClick(form_->ListView1, Qt::Key_1, Qt::ControlModifier);
+    QCOMPARE(Rows(), QStringList({"300|0 4100 100 ", "300|4100 100 ", "3900|0 500 100 ", "3900|500 100 "}));
+    QTest::keyClick(form_->ListView1, Qt::Key_2, Qt::ControlModifier);
+    QCOMPARE(Rows(), QStringList({"3900|500 100 ", "300|4100 100 ", "3900|0 500 100 ", "300|0 4100 100 "}));
+
+    QCOMPARE(form_->ListView1->contextMenuPolicy(), Qt::ActionsContextMenu);
+    QStringList menu;
+    for (QAction* action : form_->ListView1->actions()) menu << action->text();
+    QCOMPARE(menu, QStringList({"Сортировать по столбцу «Остаток»", "Сортировать по столбцу «Размеры элементов»"}));
+    form_->ListView1->actions()[0]->trigger();
+    QCOMPARE(Rows(), QStringList({"300|4100 100 ", "300|0 4100 100 ", "3900|500 100 ", "3900|0 500 100 "}));
+
+    // Arrow keys move the current row, End goes to the last.
+    QTest::keyClick(form_->ListView1, Qt::Key_Down);
+    QTest::keyClick(form_->ListView1, Qt::Key_End);
+    QCOMPARE(form_->ListView1->currentIndex().row(), 3);
+  }
+
+  // The list takes no memory per row: with blocks of a megabyte refused, the rows go on coming (a
+  // table's row header, which grows an entry for each, crashed there). Memory that then runs out for
+  // the rows themselves ends the search with "Out of memory." and keeps the rows found.
+  void outOfMemoryEndsTheSearchKeepingItsRows() {
+    Calculate("30", ManyItems());
+    QTRY_VERIFY_WITH_TIMEOUT(model()->rowCount() > 200000, 30000);
+    FailAllocationsFrom(1 << 20);
+    const int before = model()->rowCount();
+    QTRY_VERIFY_WITH_TIMEOUT(model()->rowCount() > before + 600000, 30000);
+    QVERIFY(errors_.isEmpty());
+    FailAllocationsFrom(256 * 1024);
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->Busy(), 30000);
+    StopFailing();
+
+    QCOMPARE(errors_, QStringList({"Out of memory."}));
+    const int found = model()->rowCount();
+    QVERIFY(found > before + 600000);
+    QVERIFY(form_->Button1->isEnabled());
+    QVERIFY(!model()->index(found - 1, 1).data().toString().isEmpty());
+    form_->ListView1->scrollToBottom();
+    QCOMPARE(form_->ListView1->topRow() + form_->ListView1->viewport()->height() / form_->ListView1->rowHeight(),
+             found);
+    const QModelIndex last = model()->index(found - 1, 0);
+    QVERIFY(form_->ListView1->viewport()->rect().contains(form_->ListView1->visualRect(last)));
+    QCOMPARE(form_->ListView1->indexAt(form_->ListView1->visualRect(last).center()), last);
+  }
+
   void hugeSearchShowsProgressAndCanBeCancelled() {
-    QString items;
-    for (int i = 0; i < 40; ++i) items += QString::number(i % 5 + 1) + " файл\n";
-    Calculate("30", items);
+    Calculate("30", ManyItems());
     QVERIFY(form_->Busy());
     QVERIFY(!form_->Button1->isEnabled());
     QProgressDialog* progress = nullptr;

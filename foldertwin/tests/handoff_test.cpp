@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLocalSocket>
 #include <QProcess>
@@ -105,6 +106,28 @@ class HandOffTest : public QObject {
     QCOMPARE(first->state(), QProcess::Running);
   }
 
+  // Outside a login session (no XDG_RUNTIME_DIR) the program says nothing about it,
+  // and a second start still finds the first.
+  void withoutARuntimeFolderTheHandOffWorksQuietly() {
+    QTemporaryDir tmp;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("XDG_RUNTIME_DIR");
+    environment.insert("TMPDIR", tmp.path());
+    QProcess* first = Start({tree_.path()}, environment);
+    const QString socket = tmp.path() + "/kit-" + QString::number(getuid()) + "/" + QFileInfo(socket_).fileName();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), 20000);
+    QProcess* second = Start({tree_.path()}, environment);
+    QTRY_COMPARE_WITH_TIMEOUT(second->state(), QProcess::NotRunning, 20000);
+    QCOMPARE(second->exitCode(), 0);
+    QCOMPARE(first->state(), QProcess::Running);
+    first->terminate();
+    QVERIFY(first->waitForFinished(10000));
+    for (QProcess* p : {first, second}) {
+      const QString said = QString::fromLocal8Bit(p->readAllStandardError());
+      QVERIFY2(!said.contains("XDG_RUNTIME_DIR") && !said.contains("QStandardPaths"), qPrintable(said));
+    }
+  }
+
   void twoCopiesStartedAtTheSameInstantEndAsOneWindow() {
     QProcess* a = Start({tree_.path()});
     QProcess* b = Start({tree_.path()});
@@ -117,6 +140,14 @@ class HandOffTest : public QObject {
   }
 
  private:
+  // Started with `environment`, the program's error output is kept for the test.
+  QProcess* Start(const QStringList& arguments, const QProcessEnvironment& environment) {
+    auto* process = new QProcess;
+    process->setProcessEnvironment(environment);
+    process->start(FOLDERTWIN_BINARY, arguments);
+    started_ << process;
+    return process;
+  }
   QProcess* Start(const QStringList& arguments, const QString& folder = {}) {
     auto* process = new QProcess;
     process->setWorkingDirectory(folder);

@@ -157,7 +157,7 @@ TEST_F(NameCopyOnX, LargeTextPastesWhole) {
   std::vector<std::string> names;
   std::string text;
   for (int i = 0; i < 12; ++i) {
-    std::string name = "/" + std::to_string(i) + "/";
+    std::string name = std::string("/").append(std::to_string(i)) + "/";
     for (int j = 0; name.size() < 100000; ++j) name += static_cast<char>('a' + (i * 7 + j) % 26);
     names.push_back(name);
     text += name + '\r';
@@ -169,7 +169,7 @@ TEST_F(NameCopyOnX, LargeTextPastesWhole) {
 }
 
 std::vector<pid_t> Children() {
-  std::ifstream list("/proc/self/task/" + std::to_string(getpid()) + "/children");
+  std::ifstream list(std::string("/proc/self/task/").append(std::to_string(getpid())) + "/children");
   std::vector<pid_t> pids;
   for (pid_t pid; list >> pid;) pids.push_back(pid);
   return pids;

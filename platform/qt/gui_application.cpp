@@ -2,6 +2,8 @@
 
 #include <QLibraryInfo>
 
+#include "platform/qt/runtime_folder.hpp"
+
 namespace kit {
 namespace {
 
@@ -11,6 +13,8 @@ char* ProgramPathOrEmpty(const char* program_path) {
 }
 
 }  // namespace
+
+GuiApplication::QuietRuntimeFolder::QuietRuntimeFolder() { UsePrivateRuntimeFolderIfNone(); }
 
 GuiApplication::GuiApplication(const char* program_path, const QString& name)
     : argv_{ProgramPathOrEmpty(program_path), nullptr}, app_(argc_, argv_.data()) {

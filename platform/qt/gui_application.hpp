@@ -9,7 +9,8 @@ namespace kit {
 // ours is a path, so the toolkit is given the program name alone: an argument
 // such as "-platform", "-display" or "-reverse" is never taken as its option.
 // The toolkit's own texts (standard buttons, dialogs) are Russian like ours,
-// whatever the user's locale.
+// whatever the user's locale. Outside a login session it says nothing about the
+// missing runtime folder.
 class GuiApplication {
  public:
   // `program_path` is argv[0] (null when the program was started without one);
@@ -21,6 +22,10 @@ class GuiApplication {
   int Exec() { return app_.exec(); }
 
  private:
+  // Runs before the QApplication is made (see UsePrivateRuntimeFolderIfNone).
+  struct QuietRuntimeFolder {
+    QuietRuntimeFolder();
+  } runtime_folder_;
   int argc_ = 1;
   std::array<char*, 2> argv_;
   QApplication app_;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <QtEndian>
+
+#include "platform/qt/runtime_folder.hpp"
 
 namespace kit {
 namespace {
@@ -46,7 +49,12 @@ QByteArray Encode(const HandOffMessage& message) {
 }  // namespace
 
 QString InstanceSocketPath(const QString& window_class, const QString& caption) {
-  QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  // Without a runtime folder the socket goes to the same private folder, not
+  // through Qt's fallback, which would warn.
+  QString folder = qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")
+                       ? PrivateRuntimeFolder()
+                       : QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
   if (folder.isEmpty()) folder = QDir::tempPath();
   const QString name = QString::fromLatin1(QUrl::toPercentEncoding(window_class + QLatin1Char('-') + caption));
   return folder + QStringLiteral("/kit-") + name;

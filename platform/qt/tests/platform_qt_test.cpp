@@ -1,10 +1,12 @@
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/qt/runtime_folder.hpp"
 #include "platform/qt/single_instance.hpp"
 #include "platform/qt/trash_service.hpp"
 #include "platform/tests/trash_reader.hpp"
@@ -35,6 +38,57 @@ class PlatformQtTest : public QObject {
     const QString folder = kit::InstanceSocketPath("TForm1", "CRC папки");
     QVERIFY(folder.startsWith(runtime_.path()));
     QVERIFY(folder != kit::InstanceSocketPath("TForm1", "CRC файла"));
+  }
+
+  // Outside a login session the runtime folder is the user's own private folder
+  // under the temporary folder, found without a word on the console, both through
+  // the environment it sets for Qt and for the socket; a folder of that name that
+  // is open to others is closed, and a link there is not followed.
+  void socketFolderOutsideASessionIsPrivateAndQuiet() {
+    QFETCH(QString, prepared);
+    QTemporaryDir tmp;
+    const QString folder = tmp.path() + "/kit-" + QString::number(getuid());
+    if (prepared == "open to others") {
+      QVERIFY(QDir().mkdir(folder));
+      QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0777) == 0);
+    } else if (prepared == "link") {
+      QVERIFY(QDir().mkdir(tmp.path() + "/elsewhere"));
+      QVERIFY(QFile::link(tmp.path() + "/elsewhere", folder));
+    }
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR"), temp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    static QStringList messages;
+    messages.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { messages << text; });
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString path = kit::InstanceSocketPath("TForm1", "quiet");
+    kit::UsePrivateRuntimeFolderIfNone();
+    const QString set_for_qt = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString qt_folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    qInstallMessageHandler(previous);
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    qputenv("TMPDIR", temp);
+
+    if (prepared == "link") {
+      QVERIFY2(!path.startsWith(folder + "/"), qPrintable(path));
+      QVERIFY2(set_for_qt.isEmpty(), qPrintable(set_for_qt));
+      return;
+    }
+    QCOMPARE(QFileInfo(path).path(), folder);
+    QCOMPARE(set_for_qt, folder);
+    QCOMPARE(qt_folder, folder);
+    QCOMPARE(messages, QStringList());
+    struct stat info {};
+    QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &info), 0);
+    QVERIFY(S_ISDIR(info.st_mode));
+    QCOMPARE(info.st_mode & 0777, 0700u);
+  }
+  void socketFolderOutsideASessionIsPrivateAndQuiet_data() {
+    QTest::addColumn<QString>("prepared");
+    QTest::newRow("made here") << "none";
+    QTest::newRow("open to others") << "open to others";
+    QTest::newRow("link") << "link";
   }
 
   void handOffArrivesInOrderWithEachMessageAcknowledged() {

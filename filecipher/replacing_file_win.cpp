@@ -1,0 +1,90 @@
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <random>
+
+#include "platform/path_parts.hpp"
+#include "platform/win/wide_text.hpp"
+#include "platform/win/win_error.hpp"
+#include "replacing_file.hpp"
+
+namespace kit {
+namespace {
+
+HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+
+std::string FolderOf(const std::string& path) {
+  const std::string folder = DirectoryPart(path);
+  return folder.empty() ? "." : folder;
+}
+
+}  // namespace
+
+// The temporary file is a C runtime descriptor over a handle created by its UTF-16 name.
+ReplacingFile::ReplacingFile(const std::string& target) : target_(target) {
+  const DWORD attributes = GetFileAttributesW(WideText(target_).c_str());
+  // A folder or a read-only file is not replaced, as writing to it would fail.
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)) != 0)
+    throw IoErrorFromWin32(ERROR_ACCESS_DENIED);
+
+  const std::string folder = FolderOf(target_);
+  std::random_device random;
+  for (int attempt = 0; fd_ < 0; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+    temp_ = folder + "\\.filecipher-" + suffix;
+    const HANDLE handle =
+        CreateFileW(WideText(temp_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      temp_.clear();
+      if (error != ERROR_FILE_EXISTS || attempt == 100) throw IoErrorFromWin32(error);
+      continue;
+    }
+    fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (fd_ < 0) {
+      CloseHandle(handle);
+      DeleteFileW(WideText(temp_).c_str());
+      temp_.clear();
+      throw IoErrorFromWin32(ERROR_TOO_MANY_OPEN_FILES);
+    }
+  }
+}
+
+ReplacingFile::~ReplacingFile() { Discard(); }
+
+void ReplacingFile::Discard() {
+  if (fd_ >= 0) _close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) DeleteFileW(WideText(temp_).c_str());
+  temp_.clear();
+}
+
+void ReplacingFile::Write(const uint8_t* data, size_t n) {
+  while (n > 0) {
+    const DWORD chunk = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n);
+    DWORD done = 0;
+    if (!WriteFile(HandleOf(fd_), data, chunk, &done, nullptr)) throw LastIoError();
+    if (done == 0) throw IoErrorFromWin32(ERROR_DISK_FULL);
+    data += done;
+    n -= done;
+    written_ += done;
+  }
+}
+
+void ReplacingFile::Commit() {
+  if (!FlushFileBuffers(HandleOf(fd_))) throw LastIoError();
+  const int fd = fd_;
+  fd_ = -1;
+  _close(fd);
+  if (!MoveFileExW(WideText(temp_).c_str(), WideText(target_).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    throw LastIoError();
+  temp_.clear();
+  flushed_ = written_;
+}
+
+}  // namespace kit

@@ -1,0 +1,53 @@
+#pragma once
+#include <QAccessibleWidget>
+#include <QHash>
+
+class FitListView;
+
+// What a screen reader sees of the result list: a table whose children are its cells, row by row,
+// each read as its text with its column's caption. Cell interfaces are made when asked for and
+// dropped when the rows are reset or too many have been made, so a long list costs nothing here.
+class FitListAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
+ public:
+  explicit FitListAccessible(FitListView* view);
+  ~FitListAccessible() override;
+
+  // Makes every FitListView answer with this interface.
+  static void Install();
+
+  void* interface_cast(QAccessible::InterfaceType type) override;
+  QAccessible::Role role() const override { return QAccessible::Table; }
+  int childCount() const override;
+  QAccessibleInterface* child(int index) const override;
+  int indexOfChild(const QAccessibleInterface* child) const override;
+  QAccessibleInterface* childAt(int x, int y) const override;
+  QAccessibleInterface* focusChild() const override;
+
+  QAccessibleInterface* caption() const override { return nullptr; }
+  QAccessibleInterface* summary() const override { return nullptr; }
+  QAccessibleInterface* cellAt(int row, int column) const override;
+  int selectedCellCount() const override { return selectedRowCount() * columnCount(); }
+  QList<QAccessibleInterface*> selectedCells() const override;
+  QString columnDescription(int column) const override;
+  QString rowDescription(int) const override { return {}; }
+  int selectedColumnCount() const override { return 0; }
+  int selectedRowCount() const override { return static_cast<int>(selectedRows().size()); }
+  int columnCount() const override;
+  int rowCount() const override;
+  QList<int> selectedColumns() const override { return {}; }
+  QList<int> selectedRows() const override;
+  bool isColumnSelected(int) const override { return false; }
+  bool isRowSelected(int row) const override;
+  bool selectRow(int row) override;
+  bool selectColumn(int) override { return false; }
+  bool unselectRow(int row) override;
+  bool unselectColumn(int) override { return false; }
+  void modelChange(QAccessibleTableModelChangeEvent* event) override;
+
+  FitListView* view() const;
+
+ private:
+  void ForgetCells();
+
+  mutable QHash<quint64, QAccessible::Id> cells_;
+};

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "filecipher/cipher_key.hpp"
+#include "filecipher/file_cipher.hpp"
+#include "filecipher/replacing_file.hpp"
+#include "platform/io_error.hpp"
+#include "platform/path_parts.hpp"
+#include "view_file.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Utf8(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A folder of the test's own with a Cyrillic name, removed afterwards.
+class WideFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / (u8"папка kit " + std::u8string(u8"тест"));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_, ignored))
+      SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+    fs::remove_all(dir_, ignored);
+  }
+  fs::path Write(const std::u8string& name, const std::string& bytes) {
+    const fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  fs::path dir_;
+};
+
+TEST_F(WideFiles, ViewFileOpensAnyNameAndReadsAtOffsets) {
+  std::string bytes(70000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+  const fs::path path = Write(u8"данные ☃.bin", bytes);
+
+  kit::hexview::ViewFile file;
+  ASSERT_TRUE(file.Open(Utf8(path)));
+  EXPECT_EQ(file.size(), bytes.size());
+  std::array<unsigned char, 16> row{};
+  ASSERT_EQ(file.ReadAt(65536, row), row.size());
+  EXPECT_EQ(std::string(row.begin(), row.end()), bytes.substr(65536, 16));
+  EXPECT_EQ(file.ReadAt(bytes.size() - 4, row), 4u);
+  EXPECT_EQ(file.ReadAt(bytes.size() + 100, row), 0u);
+
+  // A folder or a missing file is no view file; a failed open leaves none open.
+  EXPECT_FALSE(file.Open(Utf8(dir_)));
+  EXPECT_FALSE(file.is_open());
+  EXPECT_FALSE(file.Open(Utf8(dir_ / u8"нет такого")));
+}
+
+TEST_F(WideFiles, CipherRoundTripsWithCyrillicNamesAndKey) {
+  const std::string plain = "Съешь же ещё этих мягких французских булок\r\n" + std::string(3 << 20, 'x');
+  const fs::path input = Write(u8"исходный.txt", plain);
+  const fs::path sealed = dir_ / u8"шифр.bin", opened = dir_ / u8"снова.txt";
+  const kit::CipherKey key = kit::CipherKeyFromText("ключ");
+  ASSERT_TRUE(key.ok());
+
+  ASSERT_EQ(kit::CipherFile(Utf8(input), Utf8(sealed), key.bytes, {}), kit::CipherOutcome::kWritten);
+  const std::string cipher = ReadAll(sealed);
+  ASSERT_EQ(cipher.size(), plain.size());
+  EXPECT_NE(cipher, plain);
+  ASSERT_EQ(kit::CipherFile(Utf8(sealed), Utf8(opened), key.bytes, {}), kit::CipherOutcome::kWritten);
+  EXPECT_EQ(ReadAll(opened), plain);
+
+  // Writing over the input itself replaces it in one step.
+  ASSERT_EQ(kit::CipherFile(Utf8(opened), Utf8(opened), key.bytes, {}), kit::CipherOutcome::kWritten);
+  EXPECT_EQ(ReadAll(opened), cipher);
+  // Nothing of ours is left behind in the folder.
+  size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(dir_)) files += entry.is_regular_file();
+  EXPECT_EQ(files, 3u);
+}
+
+TEST_F(WideFiles, CipherRefusesWhatItCannotWriteAndKeepsIt) {
+  const fs::path input = Write(u8"вход.txt", "abc");
+  const fs::path locked = Write(u8"только чтение.txt", "keep");
+  SetFileAttributesW(locked.c_str(), FILE_ATTRIBUTE_READONLY);
+  try {
+    kit::CipherFile(Utf8(input), Utf8(locked), "k", {});
+    FAIL() << "a read-only target was written";
+  } catch (const kit::CipherFailure& failure) {
+    EXPECT_EQ(failure.side, kit::CipherFailure::Side::kOutput);
+  }
+  EXPECT_EQ(ReadAll(locked), "keep");
+  try {
+    kit::CipherFile(Utf8(dir_ / u8"нет.txt"), Utf8(dir_ / u8"выход.txt"), "k", {});
+    FAIL() << "a missing input was read";
+  } catch (const kit::CipherFailure& failure) {
+    EXPECT_EQ(failure.side, kit::CipherFailure::Side::kInput);
+  }
+  EXPECT_FALSE(fs::exists(dir_ / u8"выход.txt"));
+}
+
+TEST(WindowsPaths, NativeRuleIsTheWindowsOne) {
+  EXPECT_EQ(kit::DirectoryPart("C:\\dir\\file"), "C:\\dir");
+  EXPECT_EQ(kit::DirectoryPart("C:\\file"), "C:\\");
+  EXPECT_EQ(kit::NamePart("C:name"), "name");
+}
+
+}  // namespace
