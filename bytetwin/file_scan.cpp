@@ -47,7 +47,7 @@ void ScanPath(const std::string& path, dup::ScanCursor& cursor, dup::RowStore& r
     case EntryKind::kOther: return;
     case EntryKind::kFolder: break;
   }
-  const int fd = dup::OpenFolder(AT_FDCWD, absolute.c_str());
+  const int fd = dup::OpenFolderHandle(AT_FDCWD, absolute.c_str());
   if (fd < 0) return;  // a folder that cannot be entered adds nothing, silently
   cursor.MoveTo(absolute);
   WalkFolder(fd, absolute, rows, progress, dup::WorkerThreads());

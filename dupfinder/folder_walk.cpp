@@ -2,13 +2,14 @@
 
 #include <fcntl.h>
 #include <limits.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include "platform/unique_fd.hpp"
 
 namespace kit::dup {
 
@@ -63,8 +64,8 @@ class FolderWalk {
       const size_t before = local.size();
       if (!progress_.Cancelled()) {
         Visit(*task.node, task.fd, local, entries, out);
-      } else if (task.fd >= 0) {
-        ::close(task.fd);
+      } else {
+        UniqueFd unused(task.fd);
       }
       const size_t found = local.size() - before;
       std::lock_guard lock(mutex_);
@@ -83,19 +84,15 @@ class FolderWalk {
   }
 
   void Visit(WalkNode& node, int fd, std::vector<Task>& found, std::vector<FolderEntry>& entries, FolderRows& out) {
-    if (fd < 0) fd = OpenFolder(AT_FDCWD, node.path.c_str());
-    if (fd < 0) return;  // a subfolder that cannot be entered has no rows
-    node.has_id = IdOfFolder(fd, node.id);
-    if (node.has_id && OnOwnPath(node)) {  // a link back up the walk's own path
-      ::close(fd);
-      return;
-    }
-    const bool listed = ListFolder(fd, entries);
+    const UniqueFd folder(fd >= 0 ? fd : OpenFolderHandle(AT_FDCWD, node.path.c_str()));
+    if (!folder) return;  // a subfolder that cannot be entered has no rows
+    node.has_id = IdOfFolder(folder.get(), node.id);
+    if (node.has_id && OnOwnPath(node)) return;  // a link back up the walk's own path
+    const bool listed = ListFolder(folder.get(), entries);
     if (!listed) entries.clear();
     out.rows = RowStore();
     out.entered_.clear();
-    visit_(WalkedFolder{fd, node.path, listed, entries}, out);
-    ::close(fd);
+    visit_(WalkedFolder{folder.get(), node.path, listed, entries}, out);
     node.rows = std::move(out.rows);
     for (auto& [at, path] : out.entered_) {
       auto child = std::make_unique<WalkNode>();

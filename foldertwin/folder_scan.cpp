@@ -58,7 +58,7 @@ void ScanPath(const std::string& path, dup::ScanCursor& cursor, dup::RowStore& r
   const std::string absolute = cursor.Resolve(path);
   struct stat st;
   if (::stat(absolute.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
-  const int fd = dup::OpenFolder(AT_FDCWD, absolute.c_str());
+  const int fd = dup::OpenFolderHandle(AT_FDCWD, absolute.c_str());
   if (fd < 0) throw IoErrorFromErrno(errno);
   cursor.MoveTo(absolute);
   dup::WalkFolders(fd, absolute, rows, progress, dup::WorkerThreads(),

@@ -34,7 +34,7 @@ class FolderWalkTest : public testing::TempTreeTest {
 
   std::vector<std::string> Walk(unsigned threads) {
     RowStore rows;
-    WalkFolders(OpenFolder(AT_FDCWD, root_.c_str()), root_.string(), rows, progress_, threads, RowPerEntry);
+    WalkFolders(OpenFolderHandle(AT_FDCWD, root_.c_str()), root_.string(), rows, progress_, threads, RowPerEntry);
     std::vector<std::string> names;
     for (const Row& row : rows.rows) names.emplace_back(rows.Name(row));
     return names;
