@@ -26,6 +26,7 @@
 #include "dupfinder/row_model.hpp"
 #include "dupfinder/worker_threads.hpp"
 #include "platform/error_text.hpp"
+#include "platform/qt/dropped_paths.hpp"
 #include "platform/qt/single_instance.hpp"
 #include "platform/qt/trash_service.hpp"
 #include "platform/tick_count.hpp"
@@ -377,10 +378,7 @@ void TForm1::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
-  std::vector<std::string> paths;
-  for (const QUrl& url : event->mimeData()->urls()) {
-    if (url.isLocalFile()) paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
-  }
+  const std::vector<std::string> paths = DroppedPaths(*event->mimeData());
   event->acceptProposedAction();
   DropPaths(paths);
 }

@@ -4,7 +4,7 @@
 
 namespace kit::hexview {
 
-int RowCountForHeight(int height) { return static_cast<int>(std::lround((height - 10) / 15.0)); }
+int RowCountForHeight(int height) { return static_cast<int>(std::lround((height - 10.0) / 15.0)); }
 
 uint64_t MaxTopRow(uint64_t file_size, int row_count) {
   // File sizes stay below 2^63, so the full rows fit a signed value with room to spare.

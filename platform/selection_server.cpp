@@ -32,7 +32,11 @@ SelectionServer::~SelectionServer() {
 
 void SelectionServer::LeaveToOwner() {
   close(xcb_get_file_descriptor(connection_));
-  connection_ = nullptr;  // the rest of it goes with this process
+  // The rest of it goes with this process, which ends soon; kept where a leak checker sees
+  // that it is meant.
+  [[maybe_unused]] static xcb_connection_t* volatile left_to_owner;
+  left_to_owner = connection_;
+  connection_ = nullptr;
 }
 
 bool SelectionServer::TakeOwnership() {

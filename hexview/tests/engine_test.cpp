@@ -79,7 +79,17 @@ TEST(RowRule, RowCountForHeight) {
   const struct {
     int height;
     int rows;
-  } cases[] = {{411, 27}, {18, 1}, {17, 0}, {10, 0}, {0, -1}, {33, 2}, {32, 1}};
+  } cases[] = {{411, 27},
+               {18, 1},
+               {17, 0},
+               {10, 0},
+               {0, -1},
+               {33, 2},
+               {32, 1},
+               // Extremes: height - 10 must not wrap around.
+               {INT_MIN, -143165577},
+               {INT_MIN + 9, -143165577},
+               {INT_MAX, 143165576}};
   for (const auto& c : cases) EXPECT_EQ(RowCountForHeight(c.height), c.rows) << c.height;
 }
 

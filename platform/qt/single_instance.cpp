@@ -39,14 +39,29 @@ class NameLock {
   int fd_ = -1;
 };
 
-QByteArray Encode(const HandOffMessage& message) {
+}  // namespace
+
+QByteArray EncodeHandOffMessage(const HandOffMessage& message) {
   QByteArray bytes(kHeader, '\0');
   qToLittleEndian<quint32>(message.number, bytes.data());
   qToLittleEndian<quint32>(static_cast<quint32>(message.text.size()), bytes.data() + 4);
   return bytes + message.text;
 }
 
-}  // namespace
+HandOffRead TakeHandOffMessage(QByteArray& received, HandOffMessage& message) {
+  if (received.size() < kHeader) return HandOffRead::kNeedMore;
+  const uint32_t length = qFromLittleEndian<quint32>(received.constData() + 4);
+  if (length > kMaxText) return HandOffRead::kMalformed;
+  if (received.size() < kHeader + static_cast<qsizetype>(length)) return HandOffRead::kNeedMore;
+  const uint32_t number = qFromLittleEndian<quint32>(received.constData());
+  QByteArray text = received.mid(kHeader, length);
+  // The path goes to the system as a C string, which would end at the NUL: another path than the one sent.
+  if (number == kScanPathMessage && text.contains('\0')) return HandOffRead::kMalformed;
+  received.remove(0, kHeader + length);
+  message.number = number;
+  message.text = std::move(text);
+  return HandOffRead::kMessage;
+}
 
 QString InstanceSocketPath(const QString& window_class, const QString& caption) {
   // Without a runtime folder the socket goes to the same private folder, not
@@ -71,7 +86,7 @@ bool PeerIsSameUser(qintptr socket_descriptor) {
 
 bool SendHandOffMessages(QLocalSocket& socket, const std::vector<HandOffMessage>& messages) {
   for (const HandOffMessage& message : messages) {
-    socket.write(Encode(message));
+    socket.write(EncodeHandOffMessage(message));
     if (!socket.waitForBytesWritten(-1) && socket.bytesToWrite() > 0) return false;
     // Like a synchronous send: wait as long as the running window takes.
     while (socket.bytesAvailable() < 1) {
@@ -144,21 +159,17 @@ void InstanceServer::TakeNextSession() {
 void InstanceServer::ReadMessages() {
   if (!session_ || handling_) return;
   buffer_ += session_->readAll();
-  if (buffer_.size() < kHeader) {
-    if (session_->state() != QLocalSocket::ConnectedState) EndSession();
-    return;
-  }
-  const uint32_t length = qFromLittleEndian<quint32>(buffer_.constData() + 4);
-  if (length > kMaxText) {
-    session_->abort();
-    EndSession();
-    return;
-  }
-  if (buffer_.size() < kHeader + static_cast<qsizetype>(length)) return;
   HandOffMessage message;
-  message.number = qFromLittleEndian<quint32>(buffer_.constData());
-  message.text = buffer_.mid(kHeader, length);
-  buffer_.remove(0, kHeader + length);
+  switch (TakeHandOffMessage(buffer_, message)) {
+    case HandOffRead::kNeedMore:
+      if (buffer_.size() < kHeader && session_->state() != QLocalSocket::ConnectedState) EndSession();
+      return;
+    case HandOffRead::kMalformed:
+      session_->abort();
+      EndSession();
+      return;
+    case HandOffRead::kMessage: break;
+  }
   handling_ = true;
   std::weak_ptr<int> token = session_token_;
   auto done = [this, token] {

@@ -23,6 +23,19 @@ struct HandOffMessage {
   QByteArray text;  // the path of a scan message, as given
 };
 
+// A message as the bytes sent for it: its number and the text's length, both 32-bit
+// little-endian, then the text.
+QByteArray EncodeHandOffMessage(const HandOffMessage& message);
+
+enum class HandOffRead {
+  kNeedMore,   // the first message has not fully arrived
+  kMessage,    // the first message was taken off the front of the bytes
+  kMalformed,  // no second start sends this: a text over 1 MiB, or a path holding a NUL byte
+};
+
+// Takes the first message of the bytes received so far off their front, when it is all there.
+HandOffRead TakeHandOffMessage(QByteArray& received, HandOffMessage& message);
+
 // The per-user socket of the window of `window_class` titled `caption`, in the
 // user's runtime folder.
 QString InstanceSocketPath(const QString& window_class, const QString& caption);
