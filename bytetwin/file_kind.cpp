@@ -14,7 +14,6 @@ FileKind::FileKind() {
   traits_.checksum_skips_zero = false;
   traits_.only_dup_drops_zero_crc = false;
   traits_.checksum_moves_cursor = false;
-  traits_.window = {220, 174, 712, 433, {150, 270, 80, 100, 100}, "456", "Check duplicate"};
 }
 
 void FileKind::ScanPath(const std::string& path, dup::ScanCursor& cursor, dup::RowStore& rows,

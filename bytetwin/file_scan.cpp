@@ -4,8 +4,9 @@
 
 #include "bytetwin/file_kind.hpp"
 #include "bytetwin/file_walk.hpp"
-#include "dupfinder/duplicate_pass.hpp"
 #include "dupfinder/folder_listing.hpp"
+#include "dupfinder/folder_walk.hpp"
+#include "dupfinder/worker_threads.hpp"
 #include "platform/path_parts.hpp"
 
 namespace kit::bytetwin {
@@ -27,7 +28,7 @@ EntryKind KindOfPath(const std::string& path) {
 }  // namespace
 
 void AddFileRow(const std::string& path, dup::RowStore& rows) {
-  if (!WithinPathLimit(path.size()) || KindOfPath(path) != EntryKind::kFile) return;
+  if (!dup::WithinPathLimit(path.size()) || KindOfPath(path) != EntryKind::kFile) return;
   dup::Row row;
   row.folder = rows.texts.Add(DirectoryPart(path));
   row.name = rows.texts.Add(NamePart(path));
@@ -46,10 +47,10 @@ void ScanPath(const std::string& path, dup::ScanCursor& cursor, dup::RowStore& r
     case EntryKind::kOther: return;
     case EntryKind::kFolder: break;
   }
-  const int fd = dup::OpenFolder(AT_FDCWD, absolute.c_str());
+  const int fd = dup::OpenFolderHandle(AT_FDCWD, absolute.c_str());
   if (fd < 0) return;  // a folder that cannot be entered adds nothing, silently
   cursor.MoveTo(absolute);
-  WalkFolder(fd, absolute, rows, progress, dup::ChecksumThreads());
+  WalkFolder(fd, absolute, rows, progress, dup::WorkerThreads());
 }
 
 }  // namespace kit::bytetwin

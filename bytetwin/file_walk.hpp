@@ -9,13 +9,9 @@ namespace kit::bytetwin {
 // normal form is `path`; the walk closes `fd`), in the order of a depth-first
 // walk that takes each folder's entries as the file system lists them: a
 // subfolder's rows stand where its entry was met. Folders are listed on
-// `threads` workers at once; the rows are the same whatever their number.
-// Subfolders that cannot be entered, links back to a folder already on the
-// walk's path, and paths past the platform's limit are passed over; FIFOs,
-// sockets and devices get no row. Cancel keeps the rows of the folders done.
+// `threads` workers at once (dup::WalkFolders); the rows are the same whatever
+// their number. Paths past the platform's limit are passed over; FIFOs, sockets
+// and devices get no row. Cancel keeps the rows of the folders done.
 void WalkFolder(int fd, const std::string& path, dup::RowStore& rows, dup::Progress& progress, unsigned threads);
-
-// A full path the platform can still open, its terminating NUL included.
-bool WithinPathLimit(size_t length);
 
 }  // namespace kit::bytetwin

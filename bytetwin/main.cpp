@@ -4,5 +4,5 @@
 
 int main(int argc, char** argv) {
   const kit::bytetwin::FileKind kind;
-  return kit::dup::RunFinder(argc, argv, kind, kit::bytetwin::PrepareWindow);
+  return kit::dup::RunFinder(argc, argv, kind, kit::bytetwin::kFileWindow, kit::bytetwin::PrepareWindow);
 }

@@ -13,6 +13,7 @@
 #include "dupfinder/file_access.hpp"
 #include "dupfinder/xxh3_stream.hpp"
 #include "platform/io_error.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace kit::dup {
 
@@ -43,12 +44,9 @@ ContentReader::~ContentReader() = default;
 
 RowChecksum ContentReader::Read(int dir_fd, const char* name, Progress* progress) {
   // Non-blocking, so a FIFO that took a file's place cannot hang the pass.
-  const int fd = OpenAt(dir_fd, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) throw IoErrorFromErrno(errno);
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+  const UniqueFd owner(OpenAt(dir_fd, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!owner) throw IoErrorFromErrno(errno);
+  const int fd = owner.get();
   // The scan saw a file; a device that took its place since (a link retargeted
   // to /dev/zero, say) would be read forever.
   struct stat st;

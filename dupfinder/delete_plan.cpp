@@ -5,7 +5,7 @@
 #include <unordered_set>
 
 #include "dupfinder/entry_identity.hpp"
-#include "dupfinder/list_commands.hpp"
+#include "dupfinder/partner_groups.hpp"
 #include "platform/io_error.hpp"
 
 namespace kit::dup {
@@ -44,7 +44,7 @@ class Planner {
   }
 
  private:
-  bool InCheckedGroup(size_t row) const { return groups_.size_of[row] >= 2 && group_checked_[groups_.id_of[row]]; }
+  bool InCheckedGroup(size_t row) const { return groups_.Duplicated(row) && group_checked_[groups_.id_of[row]]; }
 
   // A file whose folder cannot be looked at is known by its path alone.
   EntryId EntryOf(const std::string& path) {
@@ -77,7 +77,7 @@ class Planner {
     EntryId place;
     if (resolver_.Place(row_path_, place)) checked_places_.try_emplace(std::move(place), plan_.rows.size());
     checked_sizes_.insert(row.size);
-    if (groups_.size_of[i] >= 2) group_checked_[groups_.id_of[i]] = 1;
+    if (groups_.Duplicated(i)) group_checked_[groups_.id_of[i]] = 1;
     plan_.rows.push_back(planned);
   }
 

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <thread>
 
+#include "dupfinder/partner_groups.hpp"
+
 namespace kit::dup {
 namespace {
 
@@ -79,35 +81,22 @@ StageResult ComputeChecksums(const RowStore& store, const std::vector<Row>& rows
   return result;
 }
 
-// Groups of rows with equal size, CRC and digest: every row of a group of k is
-// marked and the group counts k*(k-1), as the pairwise loop over the list
-// sorted by size and then by CRC counts it.
+// Every row with a partner is marked; a group of k counts k*(k-1), as the
+// pairwise loop over the list sorted by size and then by CRC counts it.
 int64_t MarkDuplicates(std::vector<Row>& rows) {
-  std::vector<size_t> order;
-  for (size_t i = 0; i < rows.size(); ++i) {
-    if (rows[i].has_crc) order.push_back(i);
-  }
-  auto key = [&](size_t i) { return std::tie(rows[i].size, rows[i].crc, rows[i].digest); };
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(a) < key(b); });
+  const PartnerGroups groups = GroupPartners(rows);
   int64_t count = 0;
-  for (size_t begin = 0; begin < order.size();) {
-    size_t end = begin + 1;
-    while (end < order.size() && key(order[end]) == key(order[begin])) ++end;
-    const int64_t k = static_cast<int64_t>(end - begin);
-    if (k >= 2) {
-      for (size_t g = begin; g < end; ++g) rows[order[g]].marked = true;
-      count += k * (k - 1);
-    }
-    begin = end;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (!groups.Duplicated(i)) continue;
+    rows[i].marked = true;
+    count += static_cast<int64_t>(groups.size_of[i]) - 1;
   }
   return count;
 }
 
 }  // namespace
 
-unsigned ChecksumThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 4u); }
-
-PassOutcome DuplicatePass(const RowStore& store, SortState& sort, const FinderKind& kind, Progress& progress,
+PassOutcome DuplicatePass(const RowStore& store, SortState sort, const FinderKind& kind, Progress& progress,
                           unsigned threads) {
   const KindTraits& traits = kind.Traits();
   PassOutcome out;
@@ -138,6 +127,7 @@ PassOutcome DuplicatePass(const RowStore& store, SortState& sort, const FinderKi
     } else {
       out.error = stage.errors[stage.stop];
     }
+    out.sort = sort;
     return out;
   }
 
@@ -145,6 +135,7 @@ PassOutcome DuplicatePass(const RowStore& store, SortState& sort, const FinderKi
   SortRows(store.texts, rows, sort);
   sort.SortAscending = false;
   out.duplicates = MarkDuplicates(rows);
+  out.sort = sort;
   return out;
 }
 

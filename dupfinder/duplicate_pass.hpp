@@ -11,11 +11,12 @@
 namespace kit::dup {
 
 // What a duplicate pass leaves: the rows in their new order with their new
-// cells, the duplicate count, and how it ended. On failure or Cancel the rows
+// cells, the sort state they were left in, the duplicate count, and how it ended. On failure or Cancel the rows
 // hold what a one-thread pass would have written up to the failing row (marks
 // cleared, sorted by size) and the status texts must stay as they were.
 struct PassOutcome {
   std::vector<Row> rows;
+  SortState sort;  // the list's sort state after the pass, whatever the end
   int64_t duplicates = 0;
   std::exception_ptr error;  // the first failing row's error, in list order
   bool cancelled = false;
@@ -23,13 +24,11 @@ struct PassOutcome {
   bool ok() const { return !error && !cancelled; }
 };
 
-// The checksum stage and mark stage over a copy of `store.rows`. Reads
-// `store.texts` only, so the window can keep showing `store` meanwhile.
+// The checksum stage and mark stage over a copy of `store.rows`, starting from
+// the sort state `sort`. Reads `store.texts` only, so the window can keep
+// showing `store` meanwhile.
 // Checksums run on `threads` workers; the outcome does not depend on it.
-PassOutcome DuplicatePass(const RowStore& store, SortState& sort, const FinderKind& kind, Progress& progress,
+PassOutcome DuplicatePass(const RowStore& store, SortState sort, const FinderKind& kind, Progress& progress,
                           unsigned threads);
-
-// Worker threads for the checksum stage on this machine.
-unsigned ChecksumThreads();
 
 }  // namespace kit::dup

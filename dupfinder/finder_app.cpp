@@ -21,7 +21,8 @@ void RaiseOpenFileLimit() {
 
 }  // namespace
 
-int RunFinder(int argc, char** argv, const FinderKind& kind, const std::function<void(TForm1&)>& prepare) {
+int RunFinder(int argc, char** argv, const FinderKind& kind, const WindowLayout& layout,
+              const std::function<void(TForm1&)>& prepare) {
   const std::vector<std::string> arguments = ArgumentList(argc, argv);
   GuiApplication app(argc > 0 ? argv[0] : nullptr);
   const QString caption = QString::fromStdString(kind.Traits().caption);
@@ -33,7 +34,7 @@ int RunFinder(int argc, char** argv, const FinderKind& kind, const std::function
   if (server.HandOffOrListen(InstanceSocketPath(QStringLiteral("TForm1"), caption), messages)) return 0;
 
   RaiseOpenFileLimit();
-  TForm1 form(kind);
+  TForm1 form(kind, layout);
   if (prepare) prepare(form);
   server.SetMessageHandler(
       [&form](const HandOffMessage& message, std::function<void()> done) { form.HandOff(message, std::move(done)); });

@@ -2,15 +2,17 @@
 #include <functional>
 
 #include "dupfinder/finder_kind.hpp"
+#include "dupfinder/window_layout.hpp"
 
 namespace kit::dup {
 
 class TForm1;
 
 // The program of a finder kind: a second start hands its paths to the running
-// window of the same kind and ends; the first start opens the window and runs
-// one batch over its arguments. `prepare` binds what a kind adds to the window
+// window of the same kind and ends; the first start opens the window, laid out
+// as `layout`, and runs one batch over its arguments. `prepare` binds what a kind adds to the window
 // before it opens.
-int RunFinder(int argc, char** argv, const FinderKind& kind, const std::function<void(TForm1&)>& prepare = {});
+int RunFinder(int argc, char** argv, const FinderKind& kind, const WindowLayout& layout,
+              const std::function<void(TForm1&)>& prepare = {});
 
 }  // namespace kit::dup

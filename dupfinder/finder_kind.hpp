@@ -1,5 +1,4 @@
 #pragma once
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,24 +16,12 @@ struct RowChecksum {
   friend bool operator==(const RowChecksum&, const RowChecksum&) = default;
 };
 
-// Where the window of a kind differs.
-struct WindowLayout {
-  int left = 0;
-  int top = 0;
-  int width = 0;
-  int height = 0;
-  std::array<int, kColumnCount> column_widths{};
-  std::string panel_text;               // path carrier's text before the first hand-off
-  std::string check_duplicate_caption;  // popup item `Checkdublicate1`
-};
-
 // The fixed facts of a kind.
 struct KindTraits {
   std::string caption;                   // window title and hand-off key (UTF-8)
   bool checksum_skips_zero = false;      // the checksum stage skips size "0" as well as "-1"
   bool only_dup_drops_zero_crc = false;  // "keep only duplicates" drops CRC "00000000"
   bool checksum_moves_cursor = false;    // a row's checksum enters the row's folder
-  WindowLayout window;
 };
 
 // One finder kind: folder or file. Scan and Checksum run on worker threads;

@@ -24,6 +24,7 @@
 #include "dupfinder/duplicate_pass.hpp"
 #include "dupfinder/list_commands.hpp"
 #include "dupfinder/row_model.hpp"
+#include "dupfinder/worker_threads.hpp"
 #include "platform/error_text.hpp"
 #include "platform/qt/dropped_paths.hpp"
 #include "platform/qt/single_instance.hpp"
@@ -54,16 +55,15 @@ QString Megabytes(uint64_t bytes) { return QString::number(static_cast<double>(b
 
 }  // namespace
 
-TForm1::TForm1(const FinderKind& kind, QWidget* parent) : QMainWindow(parent), kind_(kind) {
+TForm1::TForm1(const FinderKind& kind, const WindowLayout& layout, QWidget* parent) : QMainWindow(parent), kind_(kind) {
   ShowError = [this](const QString& message) { QMessageBox::critical(this, windowTitle(), message); };
-  BuildWindow();
+  BuildWindow(layout);
 }
 
 TForm1::~TForm1() = default;
 
-void TForm1::BuildWindow() {
+void TForm1::BuildWindow(const WindowLayout& layout) {
   const KindTraits& traits = kind_.Traits();
-  const WindowLayout& layout = traits.window;
   setObjectName("Form1");
   setWindowTitle(QString::fromStdString(traits.caption));
   QFont font = this->font();
@@ -227,12 +227,13 @@ void TForm1::DuplicatePass() {
   SelectionToRows();  // the pass works on a copy of the rows, flags included
   try {
     RunWork(QString::fromUtf8("Сравнение"),
-            [&] { outcome = dup::DuplicatePass(store_, sort_, kind_, progress_, ChecksumThreads()); });
+            [&] { outcome = dup::DuplicatePass(store_, sort_, kind_, progress_, WorkerThreads()); });
   } catch (...) {
     EndBatchLevel();
     Report(std::current_exception());
     return;
   }
+  sort_ = outcome.sort;
   model_->Rebuild([&] { store_.rows = std::move(outcome.rows); });
   RowsToSelection();
   if (outcome.cursor) cursor_.MoveTo(*outcome.cursor);

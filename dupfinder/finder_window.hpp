@@ -7,6 +7,7 @@
 
 #include "dupfinder/finder_kind.hpp"
 #include "dupfinder/sort_rules.hpp"
+#include "dupfinder/window_layout.hpp"
 
 class QAction;
 class QLabel;
@@ -30,7 +31,7 @@ class RowModel;
 class TForm1 : public QMainWindow {
   Q_OBJECT
  public:
-  explicit TForm1(const FinderKind& kind, QWidget* parent = nullptr);
+  TForm1(const FinderKind& kind, const WindowLayout& layout, QWidget* parent = nullptr);
   ~TForm1() override;
 
   // The start-up batch over the command line.
@@ -82,7 +83,7 @@ class TForm1 : public QMainWindow {
   class Handler;
   enum class Owner { kNone, kHandOff };
 
-  void BuildWindow();
+  void BuildWindow(const WindowLayout& layout);
   QAction* AddAction(QWidget* menu, const char* name, const char* caption, void (TForm1::*command)());
   void WhenIdle(std::function<void()> job, Owner owner = Owner::kNone);
   void RunQueued();

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "dupfinder/file_access.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace kit::dup {
 namespace {
@@ -69,17 +70,15 @@ bool ListFolder(int dir_fd, std::vector<FolderEntry>& entries) {
   return listed;
 }
 
-int OpenFolder(int dir_fd, const char* path) {
+int OpenFolderHandle(int dir_fd, const char* path) {
   return OpenAt(dir_fd, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
 }
 
 int64_t OpenFileSize(int dir_fd, const char* name) {
-  const int fd = OpenAt(dir_fd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return -1;
+  const UniqueFd fd(OpenAt(dir_fd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd) return -1;
   struct stat st;
-  const int64_t size = ::fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
-  ::close(fd);
-  return size;
+  return ::fstat(fd.get(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
 }
 
 bool IdOfFolder(int dir_fd, FolderId& id) {

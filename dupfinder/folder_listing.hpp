@@ -23,7 +23,7 @@ struct FolderEntry {
 bool ListFolder(int dir_fd, std::vector<FolderEntry>& entries);
 
 // Opens a folder for listing (through OpenAt); -1 with errno on failure.
-int OpenFolder(int dir_fd, const char* path);
+int OpenFolderHandle(int dir_fd, const char* path);
 
 // The size of a file as an open handle reports it, or -1 when it cannot be
 // opened. Opening never blocks.

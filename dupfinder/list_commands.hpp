@@ -1,24 +1,8 @@
 #pragma once
-#include <cstdint>
-#include <string>
-#include <vector>
 
-#include "dupfinder/finder_kind.hpp"
+#include "dupfinder/row_store.hpp"
 
 namespace kit::dup {
-
-// Two rows are partners when both have a CRC cell and their CRC cells, size
-// cells and content digests are equal.
-bool Partners(const Row& a, const Row& b);
-
-// The partner groups of a list: for each row, how many rows (itself included)
-// share its group, 0 for rows without a CRC cell, and the group's id.
-struct PartnerGroups {
-  std::vector<size_t> size_of;  // per row
-  std::vector<size_t> id_of;    // per row, valid where size_of > 0
-  size_t count = 0;
-};
-PartnerGroups GroupPartners(const std::vector<Row>& rows);
 
 void CheckAll(RowStore& store);
 void UncheckAll(RowStore& store);

@@ -6,8 +6,9 @@
 #include <cerrno>
 
 #include "checksum/crc32.hpp"
-#include "folder_kind.hpp"
+#include "foldertwin/folder_kind.hpp"
 #include "platform/io_error.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace kit::foldertwin {
 namespace {
@@ -15,23 +16,17 @@ namespace {
 using dup::EntryKind;
 using dup::FolderEntry;
 
-struct FolderFd {
-  int fd;
-  ~FolderFd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 }  // namespace
 
 dup::RowChecksum FolderCrc(const std::string& path, FolderCrcBuffers& buffers, dup::Progress* progress) {
-  FolderFd folder{dup::OpenFolder(AT_FDCWD, path.c_str())};
-  if (folder.fd < 0) throw IoErrorFromErrno(errno);
-  dup::ListFolder(folder.fd, buffers.entries);
+  const UniqueFd folder(dup::OpenFolderHandle(AT_FDCWD, path.c_str()));
+  if (!folder) throw IoErrorFromErrno(errno);
+  dup::ListFolder(folder.get(), buffers.entries);
   std::vector<dup::RowChecksum>& files = buffers.files;
   files.clear();
   for (const FolderEntry& entry : buffers.entries) {
-    if (entry.kind == EntryKind::kFile) files.push_back(buffers.reader.Read(folder.fd, entry.name.c_str(), progress));
+    if (entry.kind == EntryKind::kFile)
+      files.push_back(buffers.reader.Read(folder.get(), entry.name.c_str(), progress));
   }
   // CRC texts sort as the numbers they stand for; equal ones are ordered by
   // their digests so the folder digest does not depend on the listing order.
@@ -54,10 +49,10 @@ dup::RowChecksum FolderCrc(const std::string& path, FolderCrcBuffers& buffers, d
 }
 
 std::vector<std::string> FolderFiles(const std::string& path) {
-  FolderFd folder{dup::OpenFolder(AT_FDCWD, path.c_str())};
-  if (folder.fd < 0) throw IoErrorFromErrno(errno);
+  const UniqueFd folder(dup::OpenFolderHandle(AT_FDCWD, path.c_str()));
+  if (!folder) throw IoErrorFromErrno(errno);
   std::vector<FolderEntry> entries;
-  dup::ListFolder(folder.fd, entries);
+  dup::ListFolder(folder.get(), entries);
   // The folder as the system reports it once entered: links resolved, so the
   // trash notes where the files really lie.
   std::string base = dup::NormalPath(path);
@@ -77,7 +72,6 @@ FolderKind::FolderKind() {
   traits_.checksum_skips_zero = true;
   traits_.only_dup_drops_zero_crc = true;
   traits_.checksum_moves_cursor = true;
-  traits_.window = {268, 231, 695, 433, {150, 250, 80, 100, 100}, "", "Check dublicate"};
 }
 
 void FolderKind::ScanPath(const std::string& path, dup::ScanCursor& cursor, dup::RowStore& rows,

@@ -11,6 +11,7 @@
 
 #include "bytetwin/file_kind.hpp"
 #include "dupfinder/duplicate_pass.hpp"
+#include "dupfinder/worker_threads.hpp"
 
 namespace {
 
@@ -21,7 +22,7 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  unsigned threads = kit::dup::ChecksumThreads();
+  unsigned threads = kit::dup::WorkerThreads();
   std::vector<std::string> paths;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {

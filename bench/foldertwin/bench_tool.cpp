@@ -15,6 +15,7 @@
 #include "dupfinder/finder_window.hpp"
 #include "dupfinder/row_model.hpp"
 #include "foldertwin/folder_kind.hpp"
+#include "foldertwin/folder_window.hpp"
 
 namespace {
 
@@ -72,7 +73,7 @@ int Memory(long count, int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   kit::foldertwin::FolderKind kind;
-  kit::dup::TForm1 form(kind);
+  kit::dup::TForm1 form(kind, kit::foldertwin::kFolderWindow);
   form.show();
   QApplication::processEvents();
   const long before_kb = PeakRssKb();

@@ -12,6 +12,7 @@
 
 #include "checksum/crc32.hpp"
 #include "dupfinder/duplicate_pass.hpp"
+#include "dupfinder/worker_threads.hpp"
 #include "foldertwin/folder_kind.hpp"
 
 namespace {
@@ -178,7 +179,7 @@ void BM_PassOneSizeRun(benchmark::State& state) {
   kind.ScanPath(tree.Path(), cursor, store, progress);
   for (auto _ : state) {
     dup::SortState sort;
-    benchmark::DoNotOptimize(dup::DuplicatePass(store, sort, kind, progress, dup::ChecksumThreads()));
+    benchmark::DoNotOptimize(dup::DuplicatePass(store, sort, kind, progress, dup::WorkerThreads()));
   }
   state.SetComplexityN(n);
 }

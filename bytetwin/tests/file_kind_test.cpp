@@ -7,11 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 
-#include "bytetwin/file_walk.hpp"
 #include "checksum/crc32.hpp"
 #include "dupfinder/delete_plan.hpp"
 #include "dupfinder/duplicate_pass.hpp"
@@ -51,6 +49,7 @@ class FileKindTest : public dup::testing::TempTreeTest {
   dup::PassOutcome Pass() {
     dup::PassOutcome outcome = dup::DuplicatePass(rows_, sort_, kind_, progress_, 2);
     rows_.rows = outcome.rows;
+    sort_ = outcome.sort;
     return outcome;
   }
   // Row paths in list order.
@@ -76,13 +75,6 @@ TEST_F(FileKindTest, TraitsAreThoseOfTheFileFinder) {
   EXPECT_EQ(traits.caption, "CRC файла");
   EXPECT_FALSE(traits.checksum_skips_zero);
   EXPECT_FALSE(traits.only_dup_drops_zero_crc);
-  EXPECT_EQ(traits.window.left, 220);
-  EXPECT_EQ(traits.window.top, 174);
-  EXPECT_EQ(traits.window.width, 712);
-  EXPECT_EQ(traits.window.height, 433);
-  EXPECT_EQ(traits.window.column_widths, (std::array<int, dup::kColumnCount>{150, 270, 80, 100, 100}));
-  EXPECT_EQ(traits.window.panel_text, "456");
-  EXPECT_EQ(traits.window.check_duplicate_caption, "Check duplicate");
 }
 
 TEST_F(FileKindTest, FileAndFolderOnOneCommandLineListEveryFileInListingOrder) {
@@ -117,39 +109,6 @@ TEST_F(FileKindTest, FileAndFolderOnOneCommandLineListEveryFileInListingOrder) {
   EXPECT_EQ(rows_.CellText(single, dup::kCrcColumn), "");
   EXPECT_EQ(rows_.CellText(RowOf(Path("tree/dangling")), dup::kSizeColumn), "-1");
   EXPECT_EQ(cursor_.Current(), Path("tree"));  // the folder scan moved the cursor, the others did not
-}
-
-TEST_F(FileKindTest, WorkersWalkInTheOrderOfOneWalker) {
-  char name[32];
-  for (int a = 0; a < 6; ++a) {
-    for (int b = 0; b < 5; ++b) {
-      for (int f = 0; f < 4; ++f) {
-        std::snprintf(name, sizeof name, "t%d/s%d/f%d", a, b, f);
-        Write(name, "x");
-      }
-      std::snprintf(name, sizeof name, "t%d/g%d", a, b);
-      Write(name, "y");
-    }
-  }
-  std::vector<std::vector<std::string>> walks;
-  for (unsigned threads : {1u, 2u, 4u}) {
-    rows_.Clear();
-    WalkFolder(dup::OpenFolder(AT_FDCWD, root_.c_str()), root_.string(), rows_, progress_, threads);
-    walks.push_back(Paths());
-  }
-  EXPECT_EQ(walks[0].size(), 150u);
-  EXPECT_EQ(walks[1], walks[0]);
-  EXPECT_EQ(walks[2], walks[0]);
-}
-
-TEST_F(FileKindTest, ACancelledWalkAddsNothingAndLeavesNoFolderOpen) {
-  Write("a/f", "x");
-  const auto open_descriptors = [] { return std::distance(fs::directory_iterator("/proc/self/fd"), {}); };
-  const auto before = open_descriptors();
-  progress_.Cancel();
-  WalkFolder(dup::OpenFolder(AT_FDCWD, root_.c_str()), root_.string(), rows_, progress_, 2);
-  EXPECT_EQ(rows_.size(), 0u);
-  EXPECT_EQ(open_descriptors(), before);
 }
 
 TEST_F(FileKindTest, RelativePathsResolveAgainstTheLastFolderScanned) {

@@ -38,7 +38,7 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
     Write("tree/e1", "");
     Write("tree/sub/e2", "");
     Write("tree/odd", "HELLO");
-    form_ = std::make_unique<TForm1>(kind_);
+    form_ = std::make_unique<TForm1>(kind_, kit::bytetwin::kFileWindow);
     kit::bytetwin::PrepareWindow(*form_);
     errors_.clear();
     form_->ShowError = [this](const QString& message) { errors_ << message; };

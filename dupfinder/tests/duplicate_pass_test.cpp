@@ -22,6 +22,7 @@ struct Pass {
   PassOutcome Run(const FinderKind& kind, unsigned threads = 1) {
     PassOutcome out = DuplicatePass(store, sort, kind, progress, threads);
     store.rows = out.rows;
+    sort = out.sort;
     return out;
   }
   const Row& Find(const std::string& name) const {

@@ -11,8 +11,10 @@
 #include <memory>
 
 #include "bytetwin/file_kind.hpp"
+#include "bytetwin/file_window.hpp"
 #include "dupfinder/finder_window.hpp"
 #include "foldertwin/folder_kind.hpp"
+#include "foldertwin/folder_window.hpp"
 
 using kit::dup::TForm1;
 
@@ -45,9 +47,9 @@ class AccessibilityTest : public QObject {
   void init() {
     QFETCH(bool, folders);
     if (folders) {
-      form_ = std::make_unique<TForm1>(folder_kind_);
+      form_ = std::make_unique<TForm1>(folder_kind_, kit::foldertwin::kFolderWindow);
     } else {
-      form_ = std::make_unique<TForm1>(file_kind_);
+      form_ = std::make_unique<TForm1>(file_kind_, kit::bytetwin::kFileWindow);
     }
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));

@@ -16,6 +16,7 @@
 #include "dupfinder/delete_plan.hpp"
 #include "dupfinder/duplicate_pass.hpp"
 #include "dupfinder/list_commands.hpp"
+#include "dupfinder/partner_groups.hpp"
 #include "dupfinder/tests/bind_mount.hpp"
 #include "dupfinder/tests/crc_forge.hpp"
 #include "dupfinder/tests/temp_tree_test.hpp"

@@ -13,6 +13,7 @@
 
 #include "dupfinder/finder_window.hpp"
 #include "foldertwin/folder_kind.hpp"
+#include "foldertwin/folder_window.hpp"
 #include "platform/qt/single_instance.hpp"
 
 // Starts the real program a second (and third) time against a running window.
@@ -45,7 +46,7 @@ class HandOffTest : public QObject {
 
   void secondStartHandsItsPathsToTheRunningWindow() {
     kit::foldertwin::FolderKind kind;
-    kit::dup::TForm1 form(kind);
+    kit::dup::TForm1 form(kind, kit::foldertwin::kFolderWindow);
     kit::InstanceServer server;
     QVERIFY(!server.HandOffOrListen(socket_, {}));
     QStringList numbers;

@@ -17,6 +17,7 @@
 #include "dupfinder/row_model.hpp"
 #include "dupfinder/tests/finder_window_probe.hpp"
 #include "foldertwin/folder_kind.hpp"
+#include "foldertwin/folder_window.hpp"
 #include "platform/qt/single_instance.hpp"
 #include "platform/qt/trash_service.hpp"
 
@@ -63,7 +64,7 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
     Write("odd/c.txt", "HELLO");
     Write("blank one/e1", "");
     Write("blank two/e2", "");
-    form_ = std::make_unique<TForm1>(kind_);
+    form_ = std::make_unique<TForm1>(kind_, kit::foldertwin::kFolderWindow);
     errors_.clear();
     form_->ShowError = [this](const QString& message) { errors_ << message; };
     g_blocked.clear();

@@ -1,0 +1,87 @@
+#include "dupfinder/folder_walk.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "dupfinder/tests/temp_tree_test.hpp"
+
+namespace kit::dup {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A row per entry that is no folder (its full path as the name), each folder
+// entered where it is met: the shape of the file finder's walk.
+void RowPerEntry(const WalkedFolder& folder, FolderRows& out) {
+  for (const FolderEntry& entry : folder.entries) {
+    const std::string path = JoinPath(folder.path, entry.name);
+    if (entry.kind == EntryKind::kFolder) {
+      out.Enter(path);
+      continue;
+    }
+    Row row;
+    row.name = out.rows.texts.Add(path);
+    out.rows.rows.push_back(row);
+  }
+}
+
+class FolderWalkTest : public testing::TempTreeTest {
+ protected:
+  FolderWalkTest() : TempTreeTest("folder_walk_test_") {}
+
+  std::vector<std::string> Walk(unsigned threads) {
+    RowStore rows;
+    WalkFolders(OpenFolderHandle(AT_FDCWD, root_.c_str()), root_.string(), rows, progress_, threads, RowPerEntry);
+    std::vector<std::string> names;
+    for (const Row& row : rows.rows) names.emplace_back(rows.Name(row));
+    return names;
+  }
+
+  Progress progress_;
+};
+
+TEST_F(FolderWalkTest, WorkersWalkInTheOrderOfOneWalker) {
+  char name[32];
+  for (int a = 0; a < 6; ++a) {
+    for (int b = 0; b < 5; ++b) {
+      for (int f = 0; f < 4; ++f) {
+        std::snprintf(name, sizeof name, "t%d/s%d/f%d", a, b, f);
+        Write(name, "x");
+      }
+      std::snprintf(name, sizeof name, "t%d/g%d", a, b);
+      Write(name, "y");
+    }
+  }
+  const std::vector<std::string> one = Walk(1);
+  ASSERT_EQ(one.size(), 150u);
+  // A subfolder's rows stand together, where its entry was met.
+  const auto sub = (root_ / "t2/s3/").string();
+  const auto first = std::find_if(one.begin(), one.end(), [&](const std::string& p) { return p.starts_with(sub); });
+  EXPECT_EQ(std::count_if(first, first + 4, [&](const std::string& p) { return p.starts_with(sub); }), 4);
+  EXPECT_EQ(Walk(2), one);
+  EXPECT_EQ(Walk(4), one);
+}
+
+TEST_F(FolderWalkTest, ALinkBackUpThePathIsPassedOverAndASideLinkIsWalked) {
+  Write("a/b/f", "x");
+  fs::create_directory_symlink(root_ / "a", root_ / "a/b/up");
+  fs::create_directory_symlink(root_ / "a/b", root_ / "side");
+  std::vector<std::string> rows = Walk(2);
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(rows, (std::vector<std::string>{(root_ / "a/b/f").string(), (root_ / "side/f").string()}));
+}
+
+TEST_F(FolderWalkTest, ACancelledWalkAddsNothingAndLeavesNoFolderOpen) {
+  Write("a/f", "x");
+  const auto open_descriptors = [] { return std::distance(fs::directory_iterator("/proc/self/fd"), {}); };
+  const auto before = open_descriptors();
+  progress_.Cancel();
+  EXPECT_TRUE(Walk(2).empty());
+  EXPECT_EQ(open_descriptors(), before);
+}
+
+}  // namespace
+}  // namespace kit::dup
