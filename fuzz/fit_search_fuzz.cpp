@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fitcalc/fit_search.hpp"
+#include "fitcalc/tests/maximal_fits.hpp"
 #include "fuzz/check.hpp"
 
 namespace {
@@ -64,21 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   if (std::all_of(sizes.begin(), sizes.end(), [](int32_t s) { return s >= 0; })) {
-    for (unsigned mask = 1; mask < (1u << n); ++mask) {
-      int64_t sum = 0;
-      std::vector<int> items;
-      for (int j = n; j >= 1; --j) {
-        if (mask >> (j - 1) & 1) {
-          sum += sizes[j - 1];
-          items.push_back(j);
-        }
-      }
-      bool maximal = sum <= capacity;
-      for (int j = 1; j <= n && maximal; ++j) {
-        if (!(mask >> (j - 1) & 1) && sum + sizes[j - 1] <= capacity) maximal = false;
-      }
-      if (maximal) FUZZ_CHECK(listed.count(items) == 1);
-    }
+    for (const std::vector<int>& items : MaximalFits(sizes, capacity)) FUZZ_CHECK(listed.count(items) == 1);
   }
 
   // Each sort starts from the order the one before left, so stability shows as well.

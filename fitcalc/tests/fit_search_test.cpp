@@ -5,6 +5,8 @@
 #include <random>
 #include <set>
 
+#include "fitcalc/tests/maximal_fits.hpp"
+
 namespace fitcalc {
 namespace {
 
@@ -83,22 +85,8 @@ TEST(FitSearch, ListsEveryMaximalFittingSetOnce) {
       EXPECT_GE(rows.Remainder(i), 0);
       EXPECT_TRUE(listed.insert(items).second) << "listed twice";
     }
-    for (unsigned mask = 1; mask < (1u << n); ++mask) {
-      int64_t sum = 0;
-      std::vector<int> items;
-      for (int j = n; j >= 1; --j) {
-        if (mask >> (j - 1) & 1) {
-          sum += sizes[j - 1];
-          items.push_back(j);
-        }
-      }
-      bool maximal = sum <= capacity;
-      for (int j = 1; j <= n && maximal; ++j) {
-        if (!(mask >> (j - 1) & 1) && sum + sizes[j - 1] <= capacity) maximal = false;
-      }
-      if (maximal) {
-        EXPECT_TRUE(listed.count(items)) << "missing a maximal set, trial " << trial;
-      }
+    for (const std::vector<int>& items : MaximalFits(sizes, capacity)) {
+      EXPECT_TRUE(listed.count(items)) << "missing a maximal set, trial " << trial;
     }
   }
 }
