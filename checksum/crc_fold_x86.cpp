@@ -1,12 +1,12 @@
 // Carry-less multiply folding on x86-64 (see crc_polynomial.hpp for the algebra).
 // Each function carries its own target attribute, so the rest of the library stays
 // baseline x86-64 and runs on CPUs without these instructions.
-#include "crc_paths.hpp"
+#include "checksum/crc_paths.hpp"
 
 #ifdef KIT_CRC_X86_FOLDING
 #include <immintrin.h>
 
-#include "crc_polynomial.hpp"
+#include "checksum/crc_polynomial.hpp"
 
 #define KIT_PCLMUL __attribute__((target("pclmul")))
 #define KIT_VPCLMUL_AVX2 __attribute__((target("pclmul,avx2,vpclmulqdq")))

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "crc_tables.hpp"
+#include "checksum/crc_tables.hpp"
 
 // Arithmetic modulo P, the CRC-32 polynomial, in register form (bit j holds the
 // coefficient of x^(31-j)): the folding constants are derived here rather than

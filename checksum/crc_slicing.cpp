@@ -1,5 +1,5 @@
-#include "crc_paths.hpp"
-#include "crc_tables.hpp"
+#include "checksum/crc_paths.hpp"
+#include "checksum/crc_tables.hpp"
 
 namespace kit::crc_internal {
 namespace {

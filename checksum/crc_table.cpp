@@ -1,5 +1,5 @@
-#include "crc32.hpp"
-#include "crc_tables.hpp"
+#include "checksum/crc32.hpp"
+#include "checksum/crc_tables.hpp"
 
 namespace kit {
 

@@ -8,9 +8,10 @@
 #include <semaphore>
 #include <thread>
 
-#include "crc32.hpp"
-#include "crc_polynomial.hpp"
+#include "checksum/crc32.hpp"
+#include "checksum/crc_polynomial.hpp"
 #include "platform/io_error.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace kit {
 namespace {
@@ -21,20 +22,6 @@ constexpr int64_t kBlock = 1 << 20;
 // at a fraction of its speed into a buffer that is only 16-byte aligned.
 struct alignas(4096) Block {
   unsigned char bytes[kBlock];
-};
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
 };
 
 // Files this long are read on a second thread while this one checksums the block
@@ -79,8 +66,8 @@ uint32_t PipelinedCrc(int fd) {
 }  // namespace
 
 uint32_t FileCrc(const std::string& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (fd.get() < 0) throw IoErrorFromErrno(errno);
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!fd) throw IoErrorFromErrno(errno);
   ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
   // A regular file with fewer blocks than bytes has holes, which read as zeros: those
   // are fed by arithmetic instead of being read. Other files (pipes, devices, /proc)

@@ -1,7 +1,7 @@
 #include <vector>
 
-#include "crc32.hpp"
-#include "crc_paths.hpp"
+#include "checksum/crc32.hpp"
+#include "checksum/crc_paths.hpp"
 
 namespace kit {
 namespace crc_internal {

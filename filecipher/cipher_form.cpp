@@ -1,12 +1,15 @@
-#include "cipher_form.hpp"
+#include "filecipher/cipher_form.hpp"
 
 #include <sys/stat.h>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
@@ -15,14 +18,14 @@
 #include <QVBoxLayout>
 #include <utility>
 
-#include "cipher_key.hpp"
-#include "file_cipher.hpp"
+#include "filecipher/cipher_key.hpp"
+#include "filecipher/file_cipher.hpp"
+#include "filecipher/rc4.hpp"
+#include "filecipher/save_name.hpp"
 #include "platform/error_text.hpp"
 #include "platform/path_parts.hpp"
-#include "rc4.hpp"
-#include "save_name.hpp"
 
-namespace kit {
+namespace kit::filecipher {
 namespace {
 
 QString BoxText(const std::string& message) { return QString::fromStdString(ErrorBoxText(message)); }
@@ -33,10 +36,33 @@ std::string FailureMessage(const CipherFailure& failure) {
   return what + failure.path + "»: " + failure.what();
 }
 
+TForm1::Dialogs DesktopDialogs() {
+  return {
+      [](QWidget* parent, const QString& folder, const QString& name) {
+        // No filter and no default extension: the name is kept as the user types it.
+        return QFileDialog::getSaveFileName(parent, QString(), QDir(folder).filePath(name));
+      },
+      [](QWidget* parent, const QString& shown, bool replaces) {
+        QString text = QStringLiteral(
+                           "Имя «%1» нельзя показать точно: в нём есть байты, которые не читаются как текст, "
+                           "на их месте показан знак «�». Файл будет сохранён под исходным именем.")
+                           .arg(shown);
+        if (replaces) text += QStringLiteral(" Файл с этим именем уже есть, он будет заменён.");
+        text += QStringLiteral(" Продолжить?");
+        const auto answer =
+            QMessageBox::question(parent, QStringLiteral("filecipher"), text, QMessageBox::Yes | QMessageBox::No,
+                                  replaces ? QMessageBox::No : QMessageBox::Yes);
+        return answer == QMessageBox::Yes;
+      },
+      [](QWidget* parent, const QString& message) {
+        QMessageBox::critical(parent, QStringLiteral("filecipher"), message);
+      },
+  };
+}
+
 }  // namespace
 
-TForm1::TForm1(std::vector<std::string> arguments, std::unique_ptr<CipherDialogs> dialogs)
-    : arguments_(std::move(arguments)), dialogs_(std::move(dialogs)) {
+TForm1::TForm1(std::vector<std::string> arguments) : arguments_(std::move(arguments)), dialogs_(DesktopDialogs()) {
   setObjectName("Form1");
   // The program's name, so that task bars and screen readers can name the window.
   setWindowTitle(QStringLiteral("filecipher"));
@@ -98,7 +124,7 @@ void TForm1::showEvent(QShowEvent* event) {
       this,
       [this] {
         const QString problem = std::exchange(default_key_problem_, QString());
-        if (!problem.isEmpty()) dialogs_->ShowError(this, BoxText(problem.toStdString()));
+        if (!problem.isEmpty()) dialogs_.show_error(this, BoxText(problem.toStdString()));
       },
       Qt::QueuedConnection);
 }
@@ -112,20 +138,20 @@ void TForm1::Button1Click() { RunCipher(); }
 void TForm1::RunCipher() {
   const CipherKey key = CipherKeyFromText(Edit1->text().toStdString());
   if (!key.ok()) {
-    dialogs_->ShowError(this, BoxText(key.problem));
+    dialogs_.show_error(this, BoxText(key.problem));
     Edit1->setFocus();
     return;
   }
   const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
   for (const std::string& input : arguments_) {
     const SaveName name(NamePart(input));
-    const QString chosen = dialogs_->AskSavePath(this, desktop, name.shown());
+    const QString chosen = dialogs_.ask_save_path(this, desktop, name.shown());
     if (chosen.isEmpty()) continue;
     const std::string output = name.PathFor(chosen);
     if (name.KeepsInexactName(chosen)) {
       // The dialog looked for the shown name, not for this one, before it let it be replaced.
       struct stat there;
-      if (!dialogs_->ConfirmInexactName(this, name.shown(), lstat(output.c_str(), &there) == 0)) continue;
+      if (!dialogs_.confirm_inexact_name(this, name.shown(), lstat(output.c_str(), &there) == 0)) continue;
     }
     CipherOne(input, output, key.bytes);
   }
@@ -148,8 +174,8 @@ void TForm1::CipherOne(const std::string& input, const std::string& output, cons
     CipherFile(input, output, key, report);
   } catch (const CipherFailure& failure) {
     progress.reset();
-    dialogs_->ShowError(this, BoxText(FailureMessage(failure)));
+    dialogs_.show_error(this, BoxText(FailureMessage(failure)));
   }
 }
 
-}  // namespace kit
+}  // namespace kit::filecipher

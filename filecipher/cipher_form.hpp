@@ -1,23 +1,35 @@
 #pragma once
 #include <QMainWindow>
-#include <memory>
+#include <QString>
+#include <functional>
 #include <string>
 #include <vector>
-
-#include "cipher_dialogs.hpp"
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace kit {
+namespace kit::filecipher {
 
 // The key window: asks for the key, then enciphers each argument to a file the user
 // picks, and closes when all are done.
 class TForm1 : public QMainWindow {
  public:
-  TForm1(std::vector<std::string> arguments, std::unique_ptr<CipherDialogs> dialogs = DesktopCipherDialogs());
+  // The dialogs the window asks; tests replace them with fakes.
+  struct Dialogs {
+    // The path to save to, asked starting in `folder` with `name` proposed; empty when the
+    // user cancels. Replacing an existing file is confirmed first.
+    std::function<QString(QWidget* parent, const QString& folder, const QString& name)> ask_save_path;
+    // Whether to write under the input's own name, which the dialog could show only as
+    // `shown`; `replaces` when a file of that name is already there.
+    std::function<bool(QWidget* parent, const QString& shown, bool replaces)> confirm_inexact_name;
+    std::function<void(QWidget* parent, const QString& message)> show_error;
+  };
+
+  explicit TForm1(std::vector<std::string> arguments);
+
+  void SetDialogs(Dialogs dialogs) { dialogs_ = std::move(dialogs); }
 
   QLabel* Label1;
   QLineEdit* Edit1;
@@ -38,9 +50,9 @@ class TForm1 : public QMainWindow {
   void CipherOne(const std::string& input, const std::string& output, const std::string& key);
 
   std::vector<std::string> arguments_;
-  std::unique_ptr<CipherDialogs> dialogs_;
+  Dialogs dialogs_;
   // Why the default key was not put in the key field; told once the window is up.
   QString default_key_problem_;
 };
 
-}  // namespace kit
+}  // namespace kit::filecipher

@@ -1,11 +1,11 @@
-#include "cipher_key.hpp"
+#include "filecipher/cipher_key.hpp"
 
 #include <cstdlib>
 
+#include "filecipher/rc4.hpp"
 #include "platform/cp1251.hpp"
-#include "rc4.hpp"
 
-namespace kit {
+namespace kit::filecipher {
 
 CipherKey CipherKeyFromText(std::string_view utf8) {
   CipherKey key;
@@ -35,4 +35,4 @@ std::string DefaultKeyText() {
   return configured != nullptr ? configured : "ZQX";
 }
 
-}  // namespace kit
+}  // namespace kit::filecipher

@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-namespace kit {
+namespace kit::filecipher {
 
 // The key as the cipher takes it: one Windows-1251 byte per character of the typed text,
 // or why the text cannot be a key (then `problem` holds the message for the user).
@@ -18,4 +18,4 @@ CipherKey CipherKeyFromText(std::string_view utf8);
 // The key the window starts with: FILECIPHER_DEFAULT_KEY when it is set, else "ZQX".
 std::string DefaultKeyText();
 
-}  // namespace kit
+}  // namespace kit::filecipher

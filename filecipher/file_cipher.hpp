@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace kit {
+namespace kit::filecipher {
 
 // Why one file could not be enciphered: which side failed, the path, and the
 // platform's message for the cause.
@@ -30,4 +30,4 @@ using CipherProgress = std::function<bool(uint64_t done, uint64_t total)>;
 CipherOutcome CipherFile(const std::string& input, const std::string& output, std::string_view key,
                          const CipherProgress& progress = {});
 
-}  // namespace kit
+}  // namespace kit::filecipher

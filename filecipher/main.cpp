@@ -1,4 +1,4 @@
-#include "cipher_form.hpp"
+#include "filecipher/cipher_form.hpp"
 #include "platform/arguments.hpp"
 #include "platform/qt/gui_application.hpp"
 
@@ -7,7 +7,7 @@ int main(int argc, char** argv) {
   if (arguments.empty()) return 0;
 
   kit::GuiApplication app(argv[0], QStringLiteral("filecipher"));
-  kit::TForm1 form(arguments);
+  kit::filecipher::TForm1 form(arguments);
   form.show();
   return app.Exec();
 }

@@ -1,10 +1,10 @@
-#include "rc4.hpp"
+#include "filecipher/rc4.hpp"
 
 #include <cassert>
 #include <cstring>
 #include <utility>
 
-namespace kit {
+namespace kit::filecipher {
 
 void CipherInit(CipherState& state, std::string_view key) {
   assert(!key.empty() && key.size() <= kMaxKeyBytes);
@@ -57,4 +57,4 @@ void CipherBlock(CipherState& state, const uint8_t* in, uint8_t* out, size_t n) 
   for (; k < n; ++k) out[k] = CipherByte(state, in[k]);
 }
 
-}  // namespace kit
+}  // namespace kit::filecipher

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace kit {
+namespace kit::filecipher {
 
 // RC4 as published (also known as ARCFOUR), no keystream bytes discarded.
 // The permutation is held in 32-bit words: the same values, cheaper to index and swap.
@@ -33,4 +33,4 @@ inline uint8_t CipherByte(CipherState& state, uint8_t b) {
 // CipherByte over `n` bytes from `in` to `out`, which may be the same buffer.
 void CipherBlock(CipherState& state, const uint8_t* in, uint8_t* out, size_t n);
 
-}  // namespace kit
+}  // namespace kit::filecipher

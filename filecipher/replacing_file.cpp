@@ -1,4 +1,4 @@
-#include "replacing_file.hpp"
+#include "filecipher/replacing_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 #include "platform/io_error.hpp"
 #include "platform/path_parts.hpp"
 
-namespace kit {
+namespace kit::filecipher {
 namespace {
 
 // How far the disk may lag behind the writes.
@@ -51,27 +51,26 @@ ReplacingFile::ReplacingFile(const std::string& target) : target_(ResolvedTarget
 
   const std::string folder = FolderOf(target_);
   std::random_device random;
-  for (int attempt = 0; fd_ < 0; ++attempt) {
+  for (int attempt = 0; !fd_; ++attempt) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
     temp_ = folder + "/.filecipher-" + suffix;
-    fd_ = open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ < 0 && (errno != EEXIST || attempt == 100)) ThrowErrno(errno);
+    fd_.reset(open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!fd_ && (errno != EEXIST || attempt == 100)) ThrowErrno(errno);
   }
 
   if (exists) {
     // The replacement keeps the owner and the access rights of the file it replaces.
     // Only root can hand a file to another owner; then it stays ours, without set-id bits.
-    const bool same_owner = fchown(fd_, existing.st_uid, existing.st_gid) == 0;
-    fchmod(fd_, existing.st_mode & (same_owner ? 07777 : 0777));
+    const bool same_owner = fchown(fd_.get(), existing.st_uid, existing.st_gid) == 0;
+    fchmod(fd_.get(), existing.st_mode & (same_owner ? 07777 : 0777));
   }
 }
 
 ReplacingFile::~ReplacingFile() { Discard(); }
 
 void ReplacingFile::Discard() {
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
+  fd_.reset();
   if (!temp_.empty()) unlink(temp_.c_str());
   temp_.clear();
 }
@@ -80,7 +79,7 @@ void ReplacingFile::Write(const uint8_t* data, size_t n) {
   const uint64_t start = written_;
   const size_t length = n;
   while (n > 0) {
-    const ssize_t done = write(fd_, data, n);
+    const ssize_t done = write(fd_.get(), data, n);
     if (done < 0) {
       if (errno == EINTR) continue;
       ThrowErrno(errno);
@@ -91,28 +90,24 @@ void ReplacingFile::Write(const uint8_t* data, size_t n) {
   }
   // Start writing this block to the disk, and wait for what was written well before it:
   // the unwritten data stays bounded, progress follows the disk, and Commit's flush is short.
-  sync_file_range(fd_, static_cast<off_t>(start), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+  sync_file_range(fd_.get(), static_cast<off_t>(start), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
   if (written_ > kWriteBehind) {
     const uint64_t settled = written_ - kWriteBehind;
-    sync_file_range(fd_, static_cast<off_t>(flushed_), static_cast<off_t>(settled - flushed_),
+    sync_file_range(fd_.get(), static_cast<off_t>(flushed_), static_cast<off_t>(settled - flushed_),
                     SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
     flushed_ = settled;
   }
 }
 
 void ReplacingFile::Commit() {
-  if (fsync(fd_) != 0) ThrowErrno(errno);
-  const int fd = fd_;
-  fd_ = -1;
-  if (close(fd) != 0) ThrowErrno(errno);
+  if (fsync(fd_.get()) != 0) ThrowErrno(errno);
+  // Closed here, not by the owner, as only the close tells whether the writes failed.
+  if (close(fd_.release()) != 0) ThrowErrno(errno);
   if (rename(temp_.c_str(), target_.c_str()) != 0) ThrowErrno(errno);
   temp_.clear();
   // Make the new name itself durable; the data already is.
-  const int folder = open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    fsync(folder);
-    close(folder);
-  }
+  const UniqueFd folder(open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder) fsync(folder.get());
 }
 
-}  // namespace kit
+}  // namespace kit::filecipher

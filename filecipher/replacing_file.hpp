@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <string>
 
-namespace kit {
+#include "platform/unique_fd.hpp"
+
+namespace kit::filecipher {
 
 // A file written under a temporary name in the folder of `target` that takes the
 // target's place in one step on Commit. Until then the target is untouched, and a
@@ -25,9 +27,9 @@ class ReplacingFile {
 
   std::string target_;
   std::string temp_;
-  int fd_ = -1;
+  UniqueFd fd_;  // on Windows a C runtime descriptor over the file's handle
   uint64_t written_ = 0;
   uint64_t flushed_ = 0;  // known to be on the disk
 };
 
-}  // namespace kit
+}  // namespace kit::filecipher

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <random>
 
+#include "filecipher/replacing_file.hpp"
 #include "platform/path_parts.hpp"
 #include "platform/win/wide_text.hpp"
 #include "platform/win/win_error.hpp"
-#include "replacing_file.hpp"
 
-namespace kit {
+namespace kit::filecipher {
 namespace {
 
 HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
@@ -32,7 +32,7 @@ ReplacingFile::ReplacingFile(const std::string& target) : target_(target) {
 
   const std::string folder = FolderOf(target_);
   std::random_device random;
-  for (int attempt = 0; fd_ < 0; ++attempt) {
+  for (int attempt = 0; !fd_; ++attempt) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
     temp_ = folder + "\\.filecipher-" + suffix;
@@ -44,8 +44,8 @@ ReplacingFile::ReplacingFile(const std::string& target) : target_(target) {
       if (error != ERROR_FILE_EXISTS || attempt == 100) throw IoErrorFromWin32(error);
       continue;
     }
-    fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
-    if (fd_ < 0) {
+    fd_.reset(_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY));
+    if (!fd_) {
       CloseHandle(handle);
       DeleteFileW(WideText(temp_).c_str());
       temp_.clear();
@@ -57,8 +57,7 @@ ReplacingFile::ReplacingFile(const std::string& target) : target_(target) {
 ReplacingFile::~ReplacingFile() { Discard(); }
 
 void ReplacingFile::Discard() {
-  if (fd_ >= 0) _close(fd_);
-  fd_ = -1;
+  fd_.reset();
   if (!temp_.empty()) DeleteFileW(WideText(temp_).c_str());
   temp_.clear();
 }
@@ -67,7 +66,7 @@ void ReplacingFile::Write(const uint8_t* data, size_t n) {
   while (n > 0) {
     const DWORD chunk = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n);
     DWORD done = 0;
-    if (!WriteFile(HandleOf(fd_), data, chunk, &done, nullptr)) throw LastIoError();
+    if (!WriteFile(HandleOf(fd_.get()), data, chunk, &done, nullptr)) throw LastIoError();
     if (done == 0) throw IoErrorFromWin32(ERROR_DISK_FULL);
     data += done;
     n -= done;
@@ -76,10 +75,8 @@ void ReplacingFile::Write(const uint8_t* data, size_t n) {
 }
 
 void ReplacingFile::Commit() {
-  if (!FlushFileBuffers(HandleOf(fd_))) throw LastIoError();
-  const int fd = fd_;
-  fd_ = -1;
-  _close(fd);
+  if (!FlushFileBuffers(HandleOf(fd_.get()))) throw LastIoError();
+  fd_.reset();
   if (!MoveFileExW(WideText(temp_).c_str(), WideText(target_).c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     throw LastIoError();
@@ -87,4 +84,4 @@ void ReplacingFile::Commit() {
   flushed_ = written_;
 }
 
-}  // namespace kit
+}  // namespace kit::filecipher

@@ -1,8 +1,8 @@
-#include "save_name.hpp"
+#include "filecipher/save_name.hpp"
 
 #include <QFile>
 
-namespace kit {
+namespace kit::filecipher {
 
 SaveName::SaveName(std::string bytes)
     : bytes_(std::move(bytes)),
@@ -18,4 +18,4 @@ std::string SaveName::PathFor(const QString& chosen) const {
   return QFile::encodeName(chosen.chopped(shown_.size())).toStdString() + bytes_;
 }
 
-}  // namespace kit
+}  // namespace kit::filecipher

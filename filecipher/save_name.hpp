@@ -2,7 +2,7 @@
 #include <QString>
 #include <string>
 
-namespace kit {
+namespace kit::filecipher {
 
 // The name the save dialog proposes for an input, and the file a chosen path stands for.
 // File names are bytes; the dialog shows them as UTF-8 text. A name that is not UTF-8
@@ -26,4 +26,4 @@ class SaveName {
   bool exact_;
 };
 
-}  // namespace kit
+}  // namespace kit::filecipher

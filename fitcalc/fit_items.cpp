@@ -1,10 +1,10 @@
-#include "fit_items.hpp"
+#include "fitcalc/fit_items.hpp"
 
 #include <string>
 
 #include "platform/str_to_int.hpp"
 
-namespace fitcalc {
+namespace kit::fitcalc {
 
 TooManyItemsError::TooManyItemsError(size_t line_count)
     : std::runtime_error("Слишком много элементов (" + std::to_string(line_count) + "): можно не больше " +
@@ -41,4 +41,4 @@ std::vector<int32_t> ReadItems(std::string_view text) {
   return sizes;
 }
 
-}  // namespace fitcalc
+}  // namespace kit::fitcalc

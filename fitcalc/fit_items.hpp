@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace fitcalc {
+namespace kit::fitcalc {
 
 // The item table and the chosen list hold this many entries.
 constexpr int kMaxItems = 100;
@@ -24,4 +24,4 @@ std::vector<std::string_view> TextLines(std::string_view text);
 // for a size that is not an integer and TooManyItemsError for more than kMaxItems item lines.
 std::vector<int32_t> ReadItems(std::string_view text);
 
-}  // namespace fitcalc
+}  // namespace kit::fitcalc

@@ -1,11 +1,12 @@
-#include "fit_list_accessible.hpp"
+#include "fitcalc/fit_list_accessible.hpp"
 
 #include <QPointer>
 #include <algorithm>
 #include <climits>
 
-#include "fit_list_view.hpp"
+#include "fitcalc/fit_list_view.hpp"
 
+namespace kit::fitcalc {
 namespace {
 
 // Cells kept at most; a screen reader reads a few screens of them.
@@ -62,7 +63,7 @@ class CellAccessible : public QAccessibleInterface, public QAccessibleTableCellI
 };
 
 QAccessibleInterface* Factory(const QString& class_name, QObject* object) {
-  if (class_name == QLatin1String("FitListView") && object && object->isWidgetType()) {
+  if (class_name == QLatin1String(FitListView::staticMetaObject.className()) && object && object->isWidgetType()) {
     return new FitListAccessible(static_cast<FitListView*>(object));
   }
   return nullptr;
@@ -183,3 +184,5 @@ void FitListAccessible::ForgetCells() {
   for (QAccessible::Id id : std::as_const(cells_)) QAccessible::deleteAccessibleInterface(id);
   cells_.clear();
 }
+
+}  // namespace kit::fitcalc

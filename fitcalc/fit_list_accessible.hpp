@@ -2,6 +2,8 @@
 #include <QAccessibleWidget>
 #include <QHash>
 
+namespace kit::fitcalc {
+
 class FitListView;
 
 // What a screen reader sees of the result list: a table whose children are its cells, row by row,
@@ -51,3 +53,5 @@ class FitListAccessible : public QAccessibleWidget, public QAccessibleTableInter
 
   mutable QHash<quint64, QAccessible::Id> cells_;
 };
+
+}  // namespace kit::fitcalc

@@ -1,4 +1,4 @@
-#include "fit_list_view.hpp"
+#include "fitcalc/fit_list_view.hpp"
 
 #include <QAccessible>
 #include <QHeaderView>
@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <climits>
 
-#include "fit_list_accessible.hpp"
+#include "fitcalc/fit_list_accessible.hpp"
+
+namespace kit::fitcalc {
 
 FitListView::FitListView(QWidget* parent)
     : QAbstractItemView(parent),
@@ -212,3 +214,5 @@ void FitListView::currentChanged(const QModelIndex& current, const QModelIndex& 
     QAccessible::updateAccessibility(&event);
   }
 }
+
+}  // namespace kit::fitcalc

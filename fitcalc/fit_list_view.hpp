@@ -3,6 +3,8 @@
 
 class QHeaderView;
 
+namespace kit::fitcalc {
+
 // The result list: rows of one height under a header of clickable columns, whole rows selected.
 // It keeps nothing per row (a table view's row header holds an entry for every row and grows it
 // as rows come), so rows appended while a search runs never make the view allocate, and a model
@@ -48,3 +50,5 @@ class FitListView : public QAbstractItemView {
   int row_height_;
   bool updating_geometries_ = false;
 };
+
+}  // namespace kit::fitcalc

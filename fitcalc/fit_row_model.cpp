@@ -1,4 +1,6 @@
-#include "fit_row_model.hpp"
+#include "fitcalc/fit_row_model.hpp"
+
+namespace kit::fitcalc {
 
 int FitRowModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shown_; }
 
@@ -17,7 +19,7 @@ QVariant FitRowModel::headerData(int section, Qt::Orientation orientation, int r
 
 void FitRowModel::Clear(std::vector<int32_t> sizes, size_t max_rows) {
   beginResetModel();
-  rows_ = fitcalc::FitRows(std::move(sizes), max_rows);
+  rows_ = FitRows(std::move(sizes), max_rows);
   shown_ = 0;
   endResetModel();
 }
@@ -37,3 +39,5 @@ void FitRowModel::SetOrder(std::vector<uint32_t> order) {
   shown_ = static_cast<int>(rows_.size());
   endResetModel();
 }
+
+}  // namespace kit::fitcalc

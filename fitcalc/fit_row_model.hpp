@@ -5,6 +5,8 @@
 
 #include "fitcalc/fit_rows.hpp"
 
+namespace kit::fitcalc {
+
 // The result list's model over the compact row store: column 0 the remainder, column 1 the sizes
 // text, both made when a cell is shown. Rows appended to the store appear when ShowNewRows is called.
 class FitRowModel : public QAbstractTableModel {
@@ -20,12 +22,14 @@ class FitRowModel : public QAbstractTableModel {
 
   // Removes all rows; new rows will be of items with these sizes, at most `max_rows` of them.
   void Clear(std::vector<int32_t> sizes = {}, size_t max_rows = INT_MAX);
-  fitcalc::FitRows& rows() { return rows_; }
+  FitRows& rows() { return rows_; }
   void ShowNewRows();
   // Shows the rows in an order made by FitRows::SortedOrder.
   void SetOrder(std::vector<uint32_t> order);
 
  private:
-  fitcalc::FitRows rows_;
+  FitRows rows_;
   int shown_ = 0;
 };
+
+}  // namespace kit::fitcalc

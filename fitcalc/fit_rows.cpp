@@ -1,10 +1,10 @@
-#include "fit_rows.hpp"
+#include "fitcalc/fit_rows.hpp"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 
-namespace fitcalc {
+namespace kit::fitcalc {
 namespace {
 
 // Walks the items of a stored bit set from the highest item number down.
@@ -197,4 +197,4 @@ size_t FitRows::MemoryBytes() const {
   return bytes;
 }
 
-}  // namespace fitcalc
+}  // namespace kit::fitcalc

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "fit_items.hpp"
+#include "fitcalc/fit_items.hpp"
 
-namespace fitcalc {
+namespace kit::fitcalc {
 
 // A set of item numbers 1..kMaxItems: item j is bit j-1.
 using ItemSet = std::array<uint64_t, (kMaxItems + 63) / 64>;
@@ -65,4 +65,4 @@ class FitRows {
   std::vector<uint32_t> order_;  // display order as found-row indexes; empty until sorted
 };
 
-}  // namespace fitcalc
+}  // namespace kit::fitcalc

@@ -1,6 +1,6 @@
-#include "fit_search.hpp"
+#include "fitcalc/fit_search.hpp"
 
-namespace fitcalc {
+namespace kit::fitcalc {
 
 FitSearch::FitSearch(std::vector<int32_t> sizes, int32_t capacity) : capacity_(capacity) {
   sizes_.push_back(0);
@@ -60,4 +60,4 @@ bool FitSearch::Run(FitRows& rows, uint64_t max_steps) {
   return over_;
 }
 
-}  // namespace fitcalc
+}  // namespace kit::fitcalc

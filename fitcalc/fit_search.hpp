@@ -2,9 +2,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "fit_rows.hpp"
+#include "fitcalc/fit_rows.hpp"
 
-namespace fitcalc {
+namespace kit::fitcalc {
 
 // The search for the combinations of items that fit into a capacity. It starts from the last item,
 // fills greedily with lower-numbered items, records a row when the remainder is not negative and
@@ -37,4 +37,4 @@ class FitSearch {
   bool stopped_full_ = false;
 };
 
-}  // namespace fitcalc
+}  // namespace kit::fitcalc

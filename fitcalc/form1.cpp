@@ -1,4 +1,4 @@
-#include "form1.hpp"
+#include "fitcalc/form1.hpp"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -18,13 +18,14 @@
 #include <climits>
 #include <new>
 
-#include "fit_list_view.hpp"
-#include "fit_row_model.hpp"
 #include "fitcalc/fit_items.hpp"
+#include "fitcalc/fit_list_view.hpp"
+#include "fitcalc/fit_row_model.hpp"
 #include "fitcalc/memory_ceiling.hpp"
 #include "platform/error_text.hpp"
 #include "platform/str_to_int.hpp"
 
+namespace kit::fitcalc {
 namespace {
 
 constexpr auto kSliceTime = std::chrono::milliseconds(30);
@@ -36,8 +37,8 @@ constexpr uint64_t kStepsPerCheck = 4096;
 // Rows a search may find: their memory stays within what the machine, the address-space limit and
 // the cgroup limits leave, so a search left running stops with its rows instead of failing.
 size_t RowLimit(size_t item_count) {
-  const uint64_t ceiling = fitcalc::SearchMemoryCeiling(fitcalc::CurrentMemoryLimits());
-  return static_cast<size_t>(std::min<uint64_t>(INT_MAX, ceiling / fitcalc::FitRows::PeakBytesPerRow(item_count)));
+  const uint64_t ceiling = SearchMemoryCeiling(CurrentMemoryLimits());
+  return static_cast<size_t>(std::min<uint64_t>(INT_MAX, ceiling / FitRows::PeakBytesPerRow(item_count)));
 }
 
 // The memo's text with its lines as typed: the plain text would turn no-break spaces into blanks,
@@ -56,6 +57,15 @@ T* Named(T* widget, const char* name) {
   return widget;
 }
 
+TForm1::Dialogs DesktopDialogs() {
+  return {
+      // Boxes carry the program's title, as the window's own title is just "Form1".
+      [](QWidget* parent, const QString& message) {
+        QMessageBox::critical(parent, QCoreApplication::applicationName(), message);
+      },
+  };
+}
+
 }  // namespace
 
 TForm1::TForm1(QWidget* parent)
@@ -65,6 +75,7 @@ TForm1::TForm1(QWidget* parent)
       Memo1(Named(new QPlainTextEdit(Panel1), "Memo1")),
       Button1(Named(new QPushButton(QStringLiteral("Посчитать"), Panel1), "Button1")),
       ListView1(Named(new FitListView(this), "ListView1")),
+      dialogs_(DesktopDialogs()),
       model_(new FitRowModel(this)),
       slice_timer_(new QTimer(this)),
       progress_timer_(new QTimer(this)) {
@@ -121,11 +132,6 @@ TForm1::TForm1(QWidget* parent)
   setTabOrder(Memo1, Button1);
   setTabOrder(Button1, ListView1);
 
-  // Boxes carry the program's title, as the window's own title is just "Form1".
-  ShowError = [this](const QString& message) {
-    QMessageBox::critical(this, QCoreApplication::applicationName(), message);
-  };
-
   slice_timer_->setSingleShot(true);
   connect(slice_timer_, &QTimer::timeout, this, &TForm1::SearchSlice);
   progress_timer_->setSingleShot(true);
@@ -140,7 +146,7 @@ TForm1::~TForm1() {
 }
 
 void TForm1::Fail(const QString& message) {
-  ShowError(QString::fromStdString(kit::ErrorBoxText(message.toStdString())));
+  dialogs_.show_error(this, QString::fromStdString(ErrorBoxText(message.toStdString())));
 }
 
 void TForm1::Button1Click() {
@@ -149,10 +155,10 @@ void TForm1::Button1Click() {
   ListView1->horizontalHeader()->setSortIndicatorShown(false);
   try {
     const int32_t capacity = kit::StrToInt(Edit1->text().toStdString());
-    std::vector<int32_t> sizes = fitcalc::ReadItems(MemoText(Memo1));
+    std::vector<int32_t> sizes = ReadItems(MemoText(Memo1));
     if (sizes.empty()) return;
     model_->Clear(sizes, RowLimit(sizes.size()));
-    search_ = std::make_unique<fitcalc::FitSearch>(std::move(sizes), capacity);
+    search_ = std::make_unique<FitSearch>(std::move(sizes), capacity);
   } catch (const std::bad_alloc&) {
     Fail(QStringLiteral("Out of memory"));
     return;
@@ -208,11 +214,11 @@ void TForm1::EndSearch() {
 
 void TForm1::ListView1ColumnClick(int column) {
   if (Busy()) return;
-  const fitcalc::SortRequest request = sort_.Click(column);
+  const SortRequest request = sort_.Click(column);
   ListView1->horizontalHeader()->setSortIndicator(column,
                                                   request.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
   ListView1->horizontalHeader()->setSortIndicatorShown(true);
-  const fitcalc::FitRows& rows = model_->rows();
+  const FitRows& rows = model_->rows();
   if (rows.size() < kBackgroundSortRows) {
     model_->SetOrder(rows.SortedOrder(request.column, request.descending));
     return;
@@ -277,3 +283,5 @@ void TForm1::ShowProgress() {
   }
   progress_->show();
 }
+
+}  // namespace kit::fitcalc

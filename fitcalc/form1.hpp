@@ -7,13 +7,16 @@
 #include "fitcalc/fit_search.hpp"
 #include "fitcalc/sort_state.hpp"
 
-class FitListView;
-class FitRowModel;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressDialog;
 class QPushButton;
 class QTimer;
+
+namespace kit::fitcalc {
+
+class FitListView;
+class FitRowModel;
 
 // The calculator's window: the capacity, the items one a line, the button, and the result list,
 // whose columns sort by a header click or, from the keyboard, by the list's context menu.
@@ -24,17 +27,21 @@ class TForm1 : public QMainWindow {
   Q_OBJECT
 
  public:
+  // The dialogs the window asks; tests replace them with fakes.
+  struct Dialogs {
+    std::function<void(QWidget* parent, const QString& message)> show_error;
+  };
+
   explicit TForm1(QWidget* parent = nullptr);
   ~TForm1() override;
+
+  void SetDialogs(Dialogs dialogs) { dialogs_ = std::move(dialogs); }
 
   QWidget* Panel1;
   QLineEdit* Edit1;
   QPlainTextEdit* Memo1;
   QPushButton* Button1;
   FitListView* ListView1;
-
-  // Shows a failure's message in an error box; tests put a recorder here.
-  std::function<void(const QString& message)> ShowError;
 
   void Button1Click();
   void ListView1ColumnClick(int column);
@@ -52,11 +59,14 @@ class TForm1 : public QMainWindow {
   QString SearchProgressText() const;
   void Fail(const QString& message);
 
+  Dialogs dialogs_;
   FitRowModel* model_;
-  fitcalc::SortState sort_;
-  std::unique_ptr<fitcalc::FitSearch> search_;
+  SortState sort_;
+  std::unique_ptr<FitSearch> search_;
   std::thread sort_thread_;
   QTimer* slice_timer_;
   QTimer* progress_timer_;
   QProgressDialog* progress_ = nullptr;
 };
+
+}  // namespace kit::fitcalc

@@ -1,4 +1,4 @@
-#include "memory_ceiling.hpp"
+#include "fitcalc/memory_ceiling.hpp"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <sstream>
 #include <vector>
 
-namespace fitcalc {
+namespace kit::fitcalc {
 namespace {
 
 std::vector<std::string_view> Split(std::string_view text, char separator) {
@@ -169,4 +169,4 @@ MemoryLimits CurrentMemoryLimits() {
   return limits;
 }
 
-}  // namespace fitcalc
+}  // namespace kit::fitcalc

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace fitcalc {
+namespace kit::fitcalc {
 
 // What bounds this process's memory, in bytes.
 struct MemoryLimits {
@@ -32,4 +32,4 @@ std::optional<uint64_t> CgroupRoom(std::string_view cgroup_text, std::string_vie
 // The limits of this process as they are now.
 MemoryLimits CurrentMemoryLimits();
 
-}  // namespace fitcalc
+}  // namespace kit::fitcalc

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace fitcalc {
+namespace kit::fitcalc {
 
 struct SortRequest {
   int column;
@@ -22,4 +22,4 @@ struct SortState {
   }
 };
 
-}  // namespace fitcalc
+}  // namespace kit::fitcalc

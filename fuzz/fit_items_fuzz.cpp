@@ -50,7 +50,7 @@ Outcome Reference(std::string_view text) {
     if (size_text.empty()) break;
     size_texts.push_back(size_text);
   }
-  if (size_texts.size() > fitcalc::kMaxItems) return TooMany{};
+  if (size_texts.size() > kit::fitcalc::kMaxItems) return TooMany{};
   std::vector<int32_t> sizes;
   for (const std::string& size_text : size_texts) {
     const auto value = kit::TryStrToInt(size_text);
@@ -64,17 +64,17 @@ Outcome Reference(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const std::vector<std::string_view> lines = fitcalc::TextLines(text);
+  const std::vector<std::string_view> lines = kit::fitcalc::TextLines(text);
   const std::vector<std::string> expected_lines = ReferenceLines(text);
   FUZZ_CHECK(lines.size() == expected_lines.size());
   for (size_t i = 0; i < lines.size(); ++i) FUZZ_CHECK(lines[i] == expected_lines[i]);
 
   const Outcome expected = Reference(text);
   try {
-    const std::vector<int32_t> sizes = fitcalc::ReadItems(text);
+    const std::vector<int32_t> sizes = kit::fitcalc::ReadItems(text);
     FUZZ_CHECK(std::holds_alternative<std::vector<int32_t>>(expected));
     FUZZ_CHECK(sizes == std::get<std::vector<int32_t>>(expected));
-  } catch (const fitcalc::TooManyItemsError&) {
+  } catch (const kit::fitcalc::TooManyItemsError&) {
     FUZZ_CHECK(std::holds_alternative<TooMany>(expected));
   } catch (const kit::ConvertError& e) {
     FUZZ_CHECK(std::holds_alternative<BadSize>(expected));

@@ -37,11 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<int32_t> sizes(n);
   for (int32_t& s : sizes) s = Size(input);
 
-  fitcalc::FitRows rows(sizes);
-  FUZZ_CHECK(fitcalc::FitSearch(sizes, capacity).Run(rows, UINT64_MAX));
+  kit::fitcalc::FitRows rows(sizes);
+  FUZZ_CHECK(kit::fitcalc::FitSearch(sizes, capacity).Run(rows, UINT64_MAX));
 
-  fitcalc::FitRows sliced(sizes);
-  fitcalc::FitSearch in_slices(sizes, capacity);
+  kit::fitcalc::FitRows sliced(sizes);
+  kit::fitcalc::FitSearch in_slices(sizes, capacity);
   while (!in_slices.Run(sliced, slice)) {
   }
   FUZZ_CHECK(sliced.size() == rows.size());
@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   if (std::all_of(sizes.begin(), sizes.end(), [](int32_t s) { return s >= 0; })) {
-    for (const std::vector<int>& items : MaximalFits(sizes, capacity)) FUZZ_CHECK(listed.count(items) == 1);
+    for (const std::vector<int>& items : kit::fitcalc::MaximalFits(sizes, capacity))
+      FUZZ_CHECK(listed.count(items) == 1);
   }
 
   // Each sort starts from the order the one before left, so stability shows as well.

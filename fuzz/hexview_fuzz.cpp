@@ -9,10 +9,10 @@
 #include <string>
 
 #include "fuzz/check.hpp"
-#include "int_to_base_str.hpp"
-#include "row_rule.hpp"
-#include "scroll_map.hpp"
-#include "size_line.hpp"
+#include "hexview/int_to_base_str.hpp"
+#include "hexview/row_rule.hpp"
+#include "hexview/scroll_map.hpp"
+#include "hexview/size_line.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "byte_matcher.hpp"
+#include "hexview/byte_matcher.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -8,7 +8,7 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 #define KIT_X86_SCAN 1
-#include "scan_kernel.hpp"
+#include "hexview/scan_kernel.hpp"
 #endif
 
 namespace kit::hexview {

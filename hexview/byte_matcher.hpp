@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "search_pattern.hpp"
+#include "hexview/search_pattern.hpp"
 
 namespace kit::hexview {
 

@@ -1,4 +1,4 @@
-#include "file_search.hpp"
+#include "hexview/file_search.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

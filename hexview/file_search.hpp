@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "byte_matcher.hpp"
+#include "hexview/byte_matcher.hpp"
 
 namespace kit::hexview {
 

@@ -1,4 +1,4 @@
-#include "find_dialog.hpp"
+#include "hexview/find_dialog.hpp"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -2,7 +2,7 @@
 #include <QDialog>
 #include <QString>
 
-#include "search_pattern.hpp"
+#include "hexview/search_pattern.hpp"
 
 class QCheckBox;
 class QLineEdit;

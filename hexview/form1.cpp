@@ -1,6 +1,4 @@
-#include "form1.hpp"
-
-#include <unistd.h>
+#include "hexview/form1.hpp"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -29,14 +27,15 @@
 #include <climits>
 #include <thread>
 
-#include "byte_matcher.hpp"
-#include "file_search.hpp"
-#include "int_to_base_str.hpp"
-#include "page_cells.hpp"
-#include "paint_box.hpp"
+#include "hexview/byte_matcher.hpp"
+#include "hexview/file_search.hpp"
+#include "hexview/int_to_base_str.hpp"
+#include "hexview/page_cells.hpp"
+#include "hexview/paint_box.hpp"
+#include "hexview/size_line.hpp"
 #include "platform/io_error.hpp"
 #include "platform/path_parts.hpp"
-#include "size_line.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace kit::hexview {
 namespace {
@@ -105,7 +104,7 @@ QFont ViewFont() {
 struct TForm1::SearchRun {
   SearchProgress progress;
   std::thread thread;
-  int fd = -1;
+  UniqueFd fd;  // closed after the thread has ended
   unsigned generation = 0;
   uint64_t start = 0;
   bool wrapped = false;
@@ -114,7 +113,6 @@ struct TForm1::SearchRun {
   ~SearchRun() {
     progress.cancel = true;
     if (thread.joinable()) thread.join();
-    if (fd >= 0) ::close(fd);
   }
 };
 
@@ -404,8 +402,8 @@ void TForm1::N5Click() {
 
 void TForm1::StartSearch(uint64_t first, uint64_t last, uint64_t start) {
   auto run = std::make_unique<SearchRun>();
-  run->fd = model_.DuplicateFile();
-  if (run->fd < 0) {
+  run->fd.reset(model_.DuplicateFile());
+  if (!run->fd) {
     dialogs_.show_message(this, QString::fromStdString(IoErrorFromErrno(errno).what()));
     return;
   }
@@ -419,7 +417,7 @@ void TForm1::StartSearch(uint64_t first, uint64_t last, uint64_t start) {
   SearchRun* job = search_.get();
   const uint64_t size = model_.file_size();
   job->thread = std::thread([this, job, size, first, last, matcher = matcher_] {
-    FdSource source(job->fd);
+    FdSource source(job->fd.get());
     const SearchOutcome outcome = SearchFile(source, size, *matcher, first, last, job->progress);
     const unsigned generation = job->generation;
     QMetaObject::invokeMethod(

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "find_dialog.hpp"
-#include "view_model.hpp"
+#include "hexview/find_dialog.hpp"
+#include "hexview/view_model.hpp"
 
 class QAction;
 class QLabel;

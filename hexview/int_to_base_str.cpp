@@ -1,4 +1,4 @@
-#include "int_to_base_str.hpp"
+#include "hexview/int_to_base_str.hpp"
 
 #include <algorithm>
 

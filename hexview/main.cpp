@@ -1,4 +1,4 @@
-#include "form1.hpp"
+#include "hexview/form1.hpp"
 #include "platform/arguments.hpp"
 #include "platform/qt/gui_application.hpp"
 

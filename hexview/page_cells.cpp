@@ -1,9 +1,9 @@
-#include "page_cells.hpp"
+#include "hexview/page_cells.hpp"
 
-#include "int_to_base_str.hpp"
+#include "hexview/int_to_base_str.hpp"
+#include "hexview/printable_char.hpp"
+#include "hexview/row_rule.hpp"
 #include "platform/cp1251.hpp"
-#include "printable_char.hpp"
-#include "row_rule.hpp"
 
 namespace kit::hexview {
 

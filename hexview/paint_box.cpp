@@ -1,4 +1,4 @@
-#include "paint_box.hpp"
+#include "hexview/paint_box.hpp"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "printable_char.hpp"
+#include "hexview/printable_char.hpp"
 
 #include "platform/cp1251.hpp"
 

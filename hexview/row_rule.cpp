@@ -1,4 +1,4 @@
-#include "row_rule.hpp"
+#include "hexview/row_rule.hpp"
 
 #include <cmath>
 

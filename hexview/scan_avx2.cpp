@@ -1,7 +1,7 @@
 // Built with AVX2 enabled; called only where the processor has it.
 #include <immintrin.h>
 
-#include "scan_kernel.hpp"
+#include "hexview/scan_kernel.hpp"
 
 namespace kit::hexview {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "byte_matcher.hpp"
+#include "hexview/byte_matcher.hpp"
 
 namespace kit::hexview {
 namespace {

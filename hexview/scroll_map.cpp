@@ -1,4 +1,4 @@
-#include "scroll_map.hpp"
+#include "hexview/scroll_map.hpp"
 
 namespace kit::hexview {
 namespace {

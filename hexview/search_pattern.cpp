@@ -1,4 +1,4 @@
-#include "search_pattern.hpp"
+#include "hexview/search_pattern.hpp"
 
 #include <algorithm>
 

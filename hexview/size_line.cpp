@@ -1,6 +1,6 @@
-#include "size_line.hpp"
+#include "hexview/size_line.hpp"
 
-#include "int_to_base_str.hpp"
+#include "hexview/int_to_base_str.hpp"
 
 namespace kit::hexview {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
+#include "hexview/view_file.hpp"
 #include "platform/win/wide_text.hpp"
-#include "view_file.hpp"
 
 namespace kit::hexview {
 
@@ -31,25 +31,24 @@ bool ViewFile::Open(const std::string& path) {
     CloseHandle(handle);
     return false;
   }
-  fd_ = fd;
+  fd_.reset(fd);
   size_ = static_cast<uint64_t>(size.QuadPart);
   return true;
 }
 
 void ViewFile::Close() {
-  if (fd_ >= 0) _close(fd_);
-  fd_ = -1;
+  fd_.reset();
   size_ = 0;
 }
 
 size_t ViewFile::ReadAt(uint64_t offset, std::span<unsigned char> buffer) const {
-  if (fd_ < 0 || buffer.empty()) return 0;
+  if (!fd_ || buffer.empty()) return 0;
   OVERLAPPED at{};
   at.Offset = static_cast<DWORD>(offset);
   at.OffsetHigh = static_cast<DWORD>(offset >> 32);
   DWORD got = 0;
   const DWORD wanted = buffer.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(buffer.size());
-  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd_.get()));
   if (!ReadFile(handle, buffer.data(), wanted, &got, &at)) return 0;
   return got;
 }

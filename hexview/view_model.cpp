@@ -1,8 +1,8 @@
-#include "view_model.hpp"
+#include "hexview/view_model.hpp"
 
 #include <limits>
 
-#include "row_rule.hpp"
+#include "hexview/row_rule.hpp"
 
 namespace kit::hexview {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "scroll_map.hpp"
-#include "view_file.hpp"
+#include "hexview/scroll_map.hpp"
+#include "hexview/view_file.hpp"
 
 namespace kit::hexview {
 

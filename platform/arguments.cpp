@@ -1,4 +1,4 @@
-#include "arguments.hpp"
+#include "platform/arguments.hpp"
 
 namespace kit {
 

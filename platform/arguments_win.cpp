@@ -1,8 +1,8 @@
 #include <windows.h>
 
-#include "arguments.hpp"
-#include "command_line.hpp"
-#include "win/wide_text.hpp"
+#include "platform/arguments.hpp"
+#include "platform/command_line.hpp"
+#include "platform/win/wide_text.hpp"
 
 namespace kit {
 

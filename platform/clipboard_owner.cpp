@@ -1,11 +1,11 @@
-#include "clipboard_owner.hpp"
+#include "platform/clipboard_owner.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <csignal>
 
-#include "selection_server.hpp"
+#include "platform/selection_server.hpp"
 
 namespace kit {
 namespace {

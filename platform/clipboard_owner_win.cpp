@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "clipboard_owner.hpp"
-#include "cp1251.hpp"
-#include "win/wide_text.hpp"
+#include "platform/clipboard_owner.hpp"
+#include "platform/cp1251.hpp"
+#include "platform/win/wide_text.hpp"
 
 namespace kit {
 namespace {

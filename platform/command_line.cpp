@@ -1,4 +1,4 @@
-#include "command_line.hpp"
+#include "platform/command_line.hpp"
 
 namespace kit {
 

@@ -1,4 +1,4 @@
-#include "cp1251.hpp"
+#include "platform/cp1251.hpp"
 
 #include <array>
 #include <cstdint>

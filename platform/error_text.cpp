@@ -1,4 +1,4 @@
-#include "error_text.hpp"
+#include "platform/error_text.hpp"
 
 namespace kit {
 

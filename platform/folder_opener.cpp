@@ -1,4 +1,4 @@
-#include "folder_opener.hpp"
+#include "platform/folder_opener.hpp"
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -2,8 +2,8 @@
 // after windows.h, which it needs
 #include <shellapi.h>
 
-#include "folder_opener.hpp"
-#include "win/wide_text.hpp"
+#include "platform/folder_opener.hpp"
+#include "platform/win/wide_text.hpp"
 
 namespace kit {
 

@@ -1,4 +1,4 @@
-#include "io_error.hpp"
+#include "platform/io_error.hpp"
 
 #include <cerrno>
 

@@ -1,4 +1,4 @@
-#include "memory_size.hpp"
+#include "platform/memory_size.hpp"
 
 #include <unistd.h>
 

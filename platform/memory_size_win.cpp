@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "memory_size.hpp"
+#include "platform/memory_size.hpp"
 
 namespace kit {
 

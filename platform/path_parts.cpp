@@ -1,4 +1,4 @@
-#include "path_parts.hpp"
+#include "platform/path_parts.hpp"
 
 namespace kit {
 namespace {

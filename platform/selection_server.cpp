@@ -1,4 +1,4 @@
-#include "selection_server.hpp"
+#include "platform/selection_server.hpp"
 
 #include <poll.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "str_to_int.hpp"
+#include "platform/str_to_int.hpp"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "tick_count.hpp"
+#include "platform/tick_count.hpp"
 
 #include <chrono>
 

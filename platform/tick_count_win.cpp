@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "tick_count.hpp"
+#include "platform/tick_count.hpp"
 
 namespace kit {
 

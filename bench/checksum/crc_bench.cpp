@@ -21,6 +21,7 @@
 
 #include "checksum/crc32.hpp"
 #include "checksum/crc_paths.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace {
 
@@ -55,26 +56,25 @@ const std::vector<unsigned char>& Buffer() {
 // however the run ends.
 struct CachedFile {
   std::vector<unsigned char> bytes = RandomBytes(kFileBytes);
-  int fd = -1;
+  kit::UniqueFd fd;
   std::string path;
 
   CachedFile() {
     const char* tmp = std::getenv("TMPDIR");
     std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/crc_bench_XXXXXX";
-    fd = ::mkstemp(name.data());
-    if (fd < 0) Fail("mkstemp " + name);
+    fd.reset(::mkstemp(name.data()));
+    if (!fd) Fail("mkstemp " + name);
     ::unlink(name.c_str());
     for (size_t done = 0; done < bytes.size();) {
-      const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+      const ssize_t wrote = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
       if (wrote <= 0) Fail("write " + name);
       done += static_cast<size_t>(wrote);
     }
     // Written back now, so the writeback does not run during the measurement.
-    if (::fdatasync(fd) != 0) Fail("fdatasync " + name);
-    path = "/proc/self/fd/" + std::to_string(fd);
+    if (::fdatasync(fd.get()) != 0) Fail("fdatasync " + name);
+    path = "/proc/self/fd/" + std::to_string(fd.get());
     kit::FileCrc(path);  // every page in the cache
   }
-  ~CachedFile() { ::close(fd); }
 };
 
 const CachedFile& File() {
@@ -102,13 +102,12 @@ void Register(const std::string& name, size_t bytes, Fn fn) {
 // The kernel's copy out of the page cache alone, in the blocks FileCrc reads: the
 // floor under FileCrc.
 uint32_t ReadOnly(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) Fail("open " + path);
+  const kit::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) Fail("open " + path);
   static std::vector<unsigned char> block(kBufferBytes);
   uint32_t sum = 0;
   ssize_t got;
-  while ((got = ::read(fd, block.data(), block.size())) > 0) sum += block[0];
-  ::close(fd);
+  while ((got = ::read(fd.get(), block.data(), block.size())) > 0) sum += block[0];
   return sum;
 }
 

@@ -14,8 +14,8 @@ int main(int argc, char** argv) {
   const std::string hex = argv[3];
   for (size_t at = 0; at + 1 < hex.size(); at += 2) key += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
   try {
-    kit::CipherFile(argv[1], argv[2], key);
-  } catch (const kit::CipherFailure& failure) {
+    kit::filecipher::CipherFile(argv[1], argv[2], key);
+  } catch (const kit::filecipher::CipherFailure& failure) {
     std::fprintf(stderr, "%s: %s\n", failure.path.c_str(), failure.what());
     return 1;
   }

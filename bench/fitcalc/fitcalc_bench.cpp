@@ -20,15 +20,15 @@ std::vector<int32_t> Sizes() {
   return sizes;
 }
 
-fitcalc::FitRows Search() {
-  fitcalc::FitRows rows(Sizes(), kRows);
-  fitcalc::FitSearch search(Sizes(), kCapacity);
+kit::fitcalc::FitRows Search() {
+  kit::fitcalc::FitRows rows(Sizes(), kRows);
+  kit::fitcalc::FitSearch search(Sizes(), kCapacity);
   search.Run(rows, UINT64_MAX);
   return rows;
 }
 
-const fitcalc::FitRows& Found() {
-  static const fitcalc::FitRows rows = Search();
+const kit::fitcalc::FitRows& Found() {
+  static const kit::fitcalc::FitRows rows = Search();
   return rows;
 }
 
@@ -53,7 +53,7 @@ void BM_Search(benchmark::State& state) {
     const bool peak_known = ResetPeak();
     const long before_kb = StatusKb("VmRSS");
     state.ResumeTiming();
-    fitcalc::FitRows found = Search();
+    kit::fitcalc::FitRows found = Search();
     state.PauseTiming();
     rows = found.size();
     bytes = found.MemoryBytes();
@@ -72,7 +72,7 @@ void BM_SortRows(benchmark::State& state) {
   size_t bytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    fitcalc::FitRows rows = Found();
+    kit::fitcalc::FitRows rows = Found();
     state.ResumeTiming();
     rows.Sort(column, false);
     benchmark::DoNotOptimize(rows.Remainder(0));
@@ -85,8 +85,8 @@ void BM_SortRows(benchmark::State& state) {
 BENCHMARK(BM_SortRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 template <typename Key>
-void StableSortKeys(benchmark::State& state, Key (*key)(const fitcalc::FitRows&, size_t)) {
-  const fitcalc::FitRows& found = Found();
+void StableSortKeys(benchmark::State& state, Key (*key)(const kit::fitcalc::FitRows&, size_t)) {
+  const kit::fitcalc::FitRows& found = Found();
   std::vector<Key> keys;
   for (size_t i = 0; i < found.size(); ++i) keys.push_back(key(found, i));
   for (auto _ : state) {
@@ -99,12 +99,12 @@ void StableSortKeys(benchmark::State& state, Key (*key)(const fitcalc::FitRows&,
 }
 
 void BM_StableSortRemainders(benchmark::State& state) {
-  StableSortKeys<int64_t>(state, [](const fitcalc::FitRows& rows, size_t i) { return rows.Remainder(i); });
+  StableSortKeys<int64_t>(state, [](const kit::fitcalc::FitRows& rows, size_t i) { return rows.Remainder(i); });
 }
 BENCHMARK(BM_StableSortRemainders)->Unit(benchmark::kMillisecond);
 
 void BM_StableSortSizesTexts(benchmark::State& state) {
-  StableSortKeys<std::string>(state, [](const fitcalc::FitRows& rows, size_t i) { return rows.SizesText(i); });
+  StableSortKeys<std::string>(state, [](const kit::fitcalc::FitRows& rows, size_t i) { return rows.SizesText(i); });
 }
 BENCHMARK(BM_StableSortSizesTexts)->Unit(benchmark::kMillisecond);
 

@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
-#include "form1.hpp"
-#include "paint_box.hpp"
+#include "hexview/form1.hpp"
+#include "hexview/paint_box.hpp"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "byte_matcher.hpp"
-#include "file_search.hpp"
-#include "search_pattern.hpp"
+#include "hexview/byte_matcher.hpp"
+#include "hexview/file_search.hpp"
+#include "hexview/search_pattern.hpp"
 
 namespace {
 

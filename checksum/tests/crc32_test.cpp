@@ -14,6 +14,7 @@
 #include "checksum/crc_paths.hpp"
 #include "checksum/crc_polynomial.hpp"
 #include "platform/io_error.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace kit {
 namespace crc_internal {
@@ -157,11 +158,12 @@ TEST(FileCrc, KnownContents) {
 TEST(FileCrc, ReadsPastFourGibibytes) {
   TempDir dir;
   const fs::path path = dir.path() / "sparse";
-  const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0600);
-  ASSERT_GE(fd, 0);
   const int64_t size = (int64_t{4} << 30) + 3;
-  ASSERT_EQ(::pwrite(fd, "xyz", 3, size - 3), 3);
-  ::close(fd);
+  {
+    const UniqueFd fd(::open(path.c_str(), O_CREAT | O_WRONLY, 0600));
+    ASSERT_TRUE(fd);
+    ASSERT_EQ(::pwrite(fd.get(), "xyz", 3, size - 3), 3);
+  }
 
   // Zeros up to the tail, then "xyz": the register over zeros is fed in large steps.
   std::vector<unsigned char> zeros(1 << 20, 0);
@@ -179,15 +181,16 @@ TEST(FileCrc, SparseFileMatchesItsBytes) {
   const fs::path path = dir.path() / "sparse";
   std::string bytes((12 << 20) + 7, '\0');
   std::mt19937 rng(3);
-  const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0600);
-  ASSERT_GE(fd, 0);
-  const std::pair<off_t, size_t> runs[] = {{1 << 20, 5000}, {(3 << 20) + 123, 10}, {5 << 20, (2 << 20) + 4321}};
-  for (const auto& [at, n] : runs) {
-    for (size_t i = 0; i < n; ++i) bytes[at + i] = static_cast<char>(rng());
-    ASSERT_EQ(::pwrite(fd, bytes.data() + at, n, at), static_cast<ssize_t>(n));
+  {
+    const UniqueFd fd(::open(path.c_str(), O_CREAT | O_WRONLY, 0600));
+    ASSERT_TRUE(fd);
+    const std::pair<off_t, size_t> runs[] = {{1 << 20, 5000}, {(3 << 20) + 123, 10}, {5 << 20, (2 << 20) + 4321}};
+    for (const auto& [at, n] : runs) {
+      for (size_t i = 0; i < n; ++i) bytes[at + i] = static_cast<char>(rng());
+      ASSERT_EQ(::pwrite(fd.get(), bytes.data() + at, n, at), static_cast<ssize_t>(n));
+    }
+    ASSERT_EQ(::ftruncate(fd.get(), static_cast<off_t>(bytes.size())), 0);
   }
-  ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(bytes.size())), 0);
-  ::close(fd);
   EXPECT_EQ(FileCrc(path.string()), UpdateCrcBytewise(0xFFFFFFFFu, bytes.data(), int64_t(bytes.size())) ^ 0xFFFFFFFFu);
 }
 

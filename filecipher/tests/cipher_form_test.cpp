@@ -13,15 +13,15 @@
 #include <QtTest>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "filecipher/rc4.hpp"
 
-namespace kit {
+namespace kit::filecipher {
 namespace {
 
 // Answers the save dialogs from a script and keeps every question and message.
-class FakeDialogs : public CipherDialogs {
- public:
+struct FakeDialogs {
   struct Asked {
     QString folder;
     QString name;
@@ -32,15 +32,20 @@ class FakeDialogs : public CipherDialogs {
   QStringList inexact_names;
   bool write_inexact_name = true;
 
-  QString AskSavePath(QWidget*, const QString& folder, const QString& name) override {
-    asked.append({folder, name});
-    return answers.isEmpty() ? QString() : answers.takeFirst();
+  // The window's dialogs answered by `fake`, which they keep alive.
+  static TForm1::Dialogs For(const std::shared_ptr<FakeDialogs>& fake) {
+    return {
+        [fake](QWidget*, const QString& folder, const QString& name) {
+          fake->asked.append({folder, name});
+          return fake->answers.isEmpty() ? QString() : fake->answers.takeFirst();
+        },
+        [fake](QWidget*, const QString& shown, bool replaces) {
+          fake->inexact_names.append(shown + (replaces ? " (replaces)" : ""));
+          return fake->write_inexact_name;
+        },
+        [fake](QWidget*, const QString& message) { fake->errors.append(message); },
+    };
   }
-  bool ConfirmInexactName(QWidget*, const QString& shown, bool replaces) override {
-    inexact_names.append(shown + (replaces ? " (replaces)" : ""));
-    return write_inexact_name;
-  }
-  void ShowError(QWidget*, const QString& message) override { errors.append(message); }
 };
 
 QByteArray ReadAll(const QString& path) {
@@ -75,9 +80,10 @@ class CipherFormTest : public QObject {
     std::vector<std::string> arguments;
     for (const std::string& input : inputs)
       arguments.push_back(QFile::encodeName(dir_.path()).toStdString() + "/" + input);
-    auto dialogs = std::make_unique<FakeDialogs>();
+    const auto dialogs = std::make_shared<FakeDialogs>();
     fake = dialogs.get();
-    auto form = std::make_unique<TForm1>(arguments, std::move(dialogs));
+    auto form = std::make_unique<TForm1>(arguments);
+    form->SetDialogs(FakeDialogs::For(dialogs));
     form->show();
     if (!QTest::qWaitForWindowActive(form.get())) qWarning("window not active");
     return form;
@@ -342,7 +348,7 @@ class CipherFormTest : public QObject {
   }
 };
 
-}  // namespace kit
+}  // namespace kit::filecipher
 
-QTEST_MAIN(kit::CipherFormTest)
+QTEST_MAIN(kit::filecipher::CipherFormTest)
 #include "cipher_form_test.moc"

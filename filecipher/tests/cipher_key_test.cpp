@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-namespace kit {
+namespace kit::filecipher {
 namespace {
 
 TEST(CipherKey, TypedTextBecomesWindows1251Bytes) {
@@ -38,4 +38,4 @@ TEST(CipherKey, DefaultKeyIsASetting) {
 }
 
 }  // namespace
-}  // namespace kit
+}  // namespace kit::filecipher

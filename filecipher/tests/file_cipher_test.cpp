@@ -18,7 +18,7 @@
 
 #include "filecipher/rc4.hpp"
 
-namespace kit {
+namespace kit::filecipher {
 namespace {
 
 namespace fs = std::filesystem;
@@ -306,4 +306,4 @@ TEST_F(FileCipherTest, CancelLeavesTheTargetAsItWas) {
 }
 
 }  // namespace
-}  // namespace kit
+}  // namespace kit::filecipher

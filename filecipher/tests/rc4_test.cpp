@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace kit {
+namespace kit::filecipher {
 namespace {
 
 std::string FromHex(std::string_view hex) {
@@ -75,4 +75,4 @@ TEST(Rc4, BlocksOfAnySizeMatchBytewise) {
 }
 
 }  // namespace
-}  // namespace kit
+}  // namespace kit::filecipher

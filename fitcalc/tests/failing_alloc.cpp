@@ -1,4 +1,4 @@
-#include "failing_alloc.hpp"
+#include "fitcalc/tests/failing_alloc.hpp"
 
 #include <atomic>
 #include <cerrno>
@@ -21,6 +21,8 @@ bool Fails(size_t bytes) {
 
 }  // namespace
 
+namespace kit::fitcalc {
+
 void FailAllocationsFrom(size_t bytes) { fail_from = bytes; }
 void StopFailing() { fail_from = SIZE_MAX; }
 
@@ -28,6 +30,11 @@ void StopFailing() { fail_from = SIZE_MAX; }
 bool CanFailAllocations() { return false; }
 #else
 bool CanFailAllocations() { return true; }
+#endif
+
+}  // namespace kit::fitcalc
+
+#ifndef KIT_ALLOCATOR_TAKEN
 
 extern "C" void* malloc(size_t size) { return Fails(size) ? nullptr : __libc_malloc(size); }
 extern "C" void* calloc(size_t count, size_t size) {

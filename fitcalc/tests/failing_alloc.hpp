@@ -1,6 +1,8 @@
 #pragma once
 #include <cstddef>
 
+namespace kit::fitcalc {
+
 // Whether allocations can be made to fail here: not under AddressSanitizer, whose allocator
 // stands where ours would.
 bool CanFailAllocations();
@@ -8,3 +10,5 @@ bool CanFailAllocations();
 // `bytes` fail, as when memory runs out, until StopFailing.
 void FailAllocationsFrom(size_t bytes);
 void StopFailing();
+
+}  // namespace kit::fitcalc

@@ -6,7 +6,7 @@
 
 #include "platform/str_to_int.hpp"
 
-namespace fitcalc {
+namespace kit::fitcalc {
 namespace {
 
 TEST(TextLines, SplitsAtEveryKindOfLineBreak) {
@@ -88,4 +88,4 @@ TEST(ReadItems, HoldsAtMostAHundredItems) {
 }
 
 }  // namespace
-}  // namespace fitcalc
+}  // namespace kit::fitcalc

@@ -7,7 +7,7 @@
 
 #include "fitcalc/sort_state.hpp"
 
-namespace fitcalc {
+namespace kit::fitcalc {
 namespace {
 
 ItemSet Set(std::initializer_list<int> items) {
@@ -129,4 +129,4 @@ TEST(FitRows, RowsAfterASortComeAtTheEnd) {
 }
 
 }  // namespace
-}  // namespace fitcalc
+}  // namespace kit::fitcalc

@@ -7,7 +7,7 @@
 
 #include "fitcalc/tests/maximal_fits.hpp"
 
-namespace fitcalc {
+namespace kit::fitcalc {
 namespace {
 
 struct Row {
@@ -101,4 +101,4 @@ TEST(FitSearch, StopsWhenTheRowsAreFull) {
 }
 
 }  // namespace
-}  // namespace fitcalc
+}  // namespace kit::fitcalc

@@ -10,8 +10,14 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "failing_alloc.hpp"
 #include "fitcalc/fit_list_view.hpp"
+#include "fitcalc/tests/failing_alloc.hpp"
+
+using kit::fitcalc::CanFailAllocations;
+using kit::fitcalc::FailAllocationsFrom;
+using kit::fitcalc::FitListView;
+using kit::fitcalc::StopFailing;
+using kit::fitcalc::TForm1;
 
 constexpr int kBackgroundSortRows = 100000;
 
@@ -55,7 +61,7 @@ class Form1Test : public QObject {
   void init() {
     form_ = std::make_unique<TForm1>();
     errors_.clear();
-    form_->ShowError = [this](const QString& message) { errors_ << message; };
+    form_->SetDialogs({[this](QWidget*, const QString& message) { errors_ << message; }});
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
   }

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace kit::fitcalc {
+
 // Every set of items (1-based numbers, highest first, as the rows list them) that fits into
 // `capacity` and leaves no further item room: the slow reference for the fit search, for
 // up to about 20 items.
@@ -25,3 +27,5 @@ inline std::vector<std::vector<int>> MaximalFits(const std::vector<int32_t>& siz
   }
   return fits;
 }
+
+}  // namespace kit::fitcalc

@@ -5,7 +5,7 @@
 
 #include <map>
 
-namespace fitcalc {
+namespace kit::fitcalc {
 namespace {
 
 constexpr uint64_t kGiB = uint64_t{1} << 30;
@@ -105,4 +105,4 @@ TEST(CurrentMemoryLimits, SeesTheAddressSpaceLimit) {
 }
 
 }  // namespace
-}  // namespace fitcalc
+}  // namespace kit::fitcalc

@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "int_to_base_str.hpp"
-#include "page_cells.hpp"
-#include "printable_char.hpp"
-#include "row_rule.hpp"
-#include "scroll_map.hpp"
-#include "size_line.hpp"
-#include "view_model.hpp"
+#include "hexview/int_to_base_str.hpp"
+#include "hexview/page_cells.hpp"
+#include "hexview/printable_char.hpp"
+#include "hexview/row_rule.hpp"
+#include "hexview/scroll_map.hpp"
+#include "hexview/size_line.hpp"
+#include "hexview/view_model.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace kit::hexview {
 namespace {
@@ -143,12 +144,11 @@ class TempFile {
  public:
   explicit TempFile(const std::vector<unsigned char>& bytes) {
     char name[] = "/tmp/hexview-test-XXXXXX";
-    const int fd = mkstemp(name);
+    const UniqueFd fd(mkstemp(name));
     path_ = name;
     if (!bytes.empty()) {
-      EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+      EXPECT_EQ(write(fd.get(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
-    close(fd);
   }
   ~TempFile() { std::filesystem::remove(path_); }
   const std::string& path() const { return path_; }
@@ -256,10 +256,9 @@ TEST(ViewModel, SparseFileBeyondFourGiB) {
   const uint64_t size = 100 * kGiB + 7;
   ASSERT_EQ(truncate(file.path().c_str(), static_cast<off_t>(size)), 0);
   {
-    const int fd = open(file.path().c_str(), O_WRONLY);
+    const UniqueFd fd(open(file.path().c_str(), O_WRONLY));
     const char tail[] = "END";
-    ASSERT_EQ(pwrite(fd, tail, 3, static_cast<off_t>(size - 3)), 3);
-    close(fd);
+    ASSERT_EQ(pwrite(fd.get(), tail, 3, static_cast<off_t>(size - 3)), 3);
   }
   ViewModel model;
   ASSERT_TRUE(model.OpenViewFile(file.path(), 411));

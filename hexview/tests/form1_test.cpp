@@ -1,4 +1,4 @@
-#include "form1.hpp"
+#include "hexview/form1.hpp"
 
 #include <QAccessible>
 #include <QApplication>
@@ -18,9 +18,9 @@
 #include <optional>
 #include <vector>
 
-#include "find_dialog.hpp"
-#include "paint_box.hpp"
-#include "size_line.hpp"
+#include "hexview/find_dialog.hpp"
+#include "hexview/paint_box.hpp"
+#include "hexview/size_line.hpp"
 
 using kit::hexview::FindRequest;
 using kit::hexview::PatternKind;

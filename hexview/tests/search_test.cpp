@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "byte_matcher.hpp"
-#include "file_search.hpp"
-#include "search_pattern.hpp"
+#include "hexview/byte_matcher.hpp"
+#include "hexview/file_search.hpp"
+#include "hexview/search_pattern.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace kit::hexview {
 namespace {
@@ -31,21 +32,19 @@ class SparseFile {
  public:
   explicit SparseFile(uint64_t size) {
     char name[] = "/tmp/hexview-search-XXXXXX";
-    fd_ = mkstemp(name);
+    fd_.reset(mkstemp(name));
     path_ = name;
-    EXPECT_EQ(ftruncate(fd_, static_cast<off_t>(size)), 0);
+    EXPECT_EQ(ftruncate(fd_.get(), static_cast<off_t>(size)), 0);
   }
-  ~SparseFile() {
-    close(fd_);
-    std::filesystem::remove(path_);
-  }
+  ~SparseFile() { std::filesystem::remove(path_); }
   void Write(uint64_t offset, const Bytes& bytes) {
-    EXPECT_EQ(pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset)), static_cast<ssize_t>(bytes.size()));
+    EXPECT_EQ(pwrite(fd_.get(), bytes.data(), bytes.size(), static_cast<off_t>(offset)),
+              static_cast<ssize_t>(bytes.size()));
   }
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
 
  private:
-  int fd_;
+  UniqueFd fd_;
   std::string path_;
 };
 

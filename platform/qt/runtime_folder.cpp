@@ -8,18 +8,19 @@
 #include <QFile>
 #include <cerrno>
 
+#include "platform/unique_fd.hpp"
+
 namespace kit {
 
 QString PrivateRuntimeFolder() {
   const QString folder = QDir::tempPath() + QStringLiteral("/kit-") + QString::number(::getuid());
   const QByteArray name = QFile::encodeName(folder);
   if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) return {};
-  const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return {};
+  const UniqueFd fd(::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) return {};
   struct stat info {};
-  const bool ours =
-      ::fstat(fd, &info) == 0 && info.st_uid == ::getuid() && ((info.st_mode & 077) == 0 || ::fchmod(fd, 0700) == 0);
-  ::close(fd);
+  const bool ours = ::fstat(fd.get(), &info) == 0 && info.st_uid == ::getuid() &&
+                    ((info.st_mode & 077) == 0 || ::fchmod(fd.get(), 0700) == 0);
   return ours ? folder : QString();
 }
 

@@ -13,6 +13,7 @@
 #include <QtEndian>
 
 #include "platform/qt/runtime_folder.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace kit {
 namespace {
@@ -24,19 +25,16 @@ constexpr uint32_t kMaxText = 1 << 20;
 // An exclusive flock held for the lifetime of the object.
 class NameLock {
  public:
-  explicit NameLock(const QString& path) {
-    fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ >= 0) {
-      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+  explicit NameLock(const QString& path)
+      : fd_(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    if (fd_) {
+      while (::flock(fd_.get(), LOCK_EX) != 0 && errno == EINTR) {
       }
     }
   }
-  ~NameLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;  // the lock goes with the descriptor
 };
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "win_error.hpp"
+#include "platform/win/win_error.hpp"
 
 #include <windows.h>
 

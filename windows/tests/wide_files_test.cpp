@@ -9,13 +9,18 @@
 #include "filecipher/cipher_key.hpp"
 #include "filecipher/file_cipher.hpp"
 #include "filecipher/replacing_file.hpp"
+#include "hexview/view_file.hpp"
 #include "platform/io_error.hpp"
 #include "platform/path_parts.hpp"
-#include "view_file.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using kit::filecipher::CipherFailure;
+using kit::filecipher::CipherFile;
+using kit::filecipher::CipherKey;
+using kit::filecipher::CipherKeyFromText;
+using kit::filecipher::CipherOutcome;
 
 std::string Utf8(const fs::path& path) {
   const std::u8string text = path.u8string();
@@ -73,18 +78,18 @@ TEST_F(WideFiles, CipherRoundTripsWithCyrillicNamesAndKey) {
   const std::string plain = "Съешь же ещё этих мягких французских булок\r\n" + std::string(3 << 20, 'x');
   const fs::path input = Write(u8"исходный.txt", plain);
   const fs::path sealed = dir_ / u8"шифр.bin", opened = dir_ / u8"снова.txt";
-  const kit::CipherKey key = kit::CipherKeyFromText("ключ");
+  const CipherKey key = CipherKeyFromText("ключ");
   ASSERT_TRUE(key.ok());
 
-  ASSERT_EQ(kit::CipherFile(Utf8(input), Utf8(sealed), key.bytes, {}), kit::CipherOutcome::kWritten);
+  ASSERT_EQ(CipherFile(Utf8(input), Utf8(sealed), key.bytes, {}), CipherOutcome::kWritten);
   const std::string cipher = ReadAll(sealed);
   ASSERT_EQ(cipher.size(), plain.size());
   EXPECT_NE(cipher, plain);
-  ASSERT_EQ(kit::CipherFile(Utf8(sealed), Utf8(opened), key.bytes, {}), kit::CipherOutcome::kWritten);
+  ASSERT_EQ(CipherFile(Utf8(sealed), Utf8(opened), key.bytes, {}), CipherOutcome::kWritten);
   EXPECT_EQ(ReadAll(opened), plain);
 
   // Writing over the input itself replaces it in one step.
-  ASSERT_EQ(kit::CipherFile(Utf8(opened), Utf8(opened), key.bytes, {}), kit::CipherOutcome::kWritten);
+  ASSERT_EQ(CipherFile(Utf8(opened), Utf8(opened), key.bytes, {}), CipherOutcome::kWritten);
   EXPECT_EQ(ReadAll(opened), cipher);
   // Nothing of ours is left behind in the folder.
   size_t files = 0;
@@ -97,17 +102,17 @@ TEST_F(WideFiles, CipherRefusesWhatItCannotWriteAndKeepsIt) {
   const fs::path locked = Write(u8"только чтение.txt", "keep");
   SetFileAttributesW(locked.c_str(), FILE_ATTRIBUTE_READONLY);
   try {
-    kit::CipherFile(Utf8(input), Utf8(locked), "k", {});
+    CipherFile(Utf8(input), Utf8(locked), "k", {});
     FAIL() << "a read-only target was written";
-  } catch (const kit::CipherFailure& failure) {
-    EXPECT_EQ(failure.side, kit::CipherFailure::Side::kOutput);
+  } catch (const CipherFailure& failure) {
+    EXPECT_EQ(failure.side, CipherFailure::Side::kOutput);
   }
   EXPECT_EQ(ReadAll(locked), "keep");
   try {
-    kit::CipherFile(Utf8(dir_ / u8"нет.txt"), Utf8(dir_ / u8"выход.txt"), "k", {});
+    CipherFile(Utf8(dir_ / u8"нет.txt"), Utf8(dir_ / u8"выход.txt"), "k", {});
     FAIL() << "a missing input was read";
-  } catch (const kit::CipherFailure& failure) {
-    EXPECT_EQ(failure.side, kit::CipherFailure::Side::kInput);
+  } catch (const CipherFailure& failure) {
+    EXPECT_EQ(failure.side, CipherFailure::Side::kInput);
   }
   EXPECT_FALSE(fs::exists(dir_ / u8"выход.txt"));
 }

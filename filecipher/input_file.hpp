@@ -1,0 +1,29 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/unique_fd.hpp"
+
+namespace kit::filecipher {
+
+// The file to encipher, open for reading. Only a plain file has contents to encipher: a
+// folder, a pipe or a device is refused. Failures throw CipherFailure for the input side.
+class InputFile {
+ public:
+  explicit InputFile(const std::string& path);
+
+  uint64_t size() const { return size_; }
+  // Fills `buffer` as far as the file goes; 0 at the end.
+  size_t Read(uint8_t* buffer, size_t capacity);
+  // Lets go of the file before the output takes its place: an open file cannot be replaced
+  // on Windows, and the output may be the input itself.
+  void Close() { fd_.reset(); }
+
+ private:
+  std::string path_;
+  UniqueFd fd_;  // on Windows a C runtime descriptor over the file's handle
+  uint64_t size_ = 0;
+};
+
+}  // namespace kit::filecipher
