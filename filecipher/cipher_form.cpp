@@ -1,7 +1,5 @@
 #include "filecipher/cipher_form.hpp"
 
-#include <sys/stat.h>
-
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -24,6 +22,7 @@
 #include "filecipher/save_name.hpp"
 #include "platform/error_text.hpp"
 #include "platform/path_parts.hpp"
+#include "platform/path_taken.hpp"
 
 namespace kit::filecipher {
 namespace {
@@ -150,8 +149,7 @@ void TForm1::RunCipher() {
     const std::string output = name.PathFor(chosen);
     if (name.KeepsInexactName(chosen)) {
       // The dialog looked for the shown name, not for this one, before it let it be replaced.
-      struct stat there;
-      if (!dialogs_.confirm_inexact_name(this, name.shown(), lstat(output.c_str(), &there) == 0)) continue;
+      if (!dialogs_.confirm_inexact_name(this, name.shown(), PathTaken(output))) continue;
     }
     CipherOne(input, output, key.bytes);
   }

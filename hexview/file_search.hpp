@@ -26,20 +26,6 @@ class SearchSource {
   virtual uint64_t CurrentSize() = 0;
 };
 
-// An open file descriptor; holes from SEEK_DATA and SEEK_HOLE where the file system
-// has them. The descriptor stays the caller's.
-class FdSource : public SearchSource {
- public:
-  explicit FdSource(int fd) : fd_(fd) {}
-  ssize_t ReadAt(uint64_t offset, std::span<unsigned char> buffer) override;
-  Extent ExtentAt(uint64_t offset, uint64_t end) override;
-  uint64_t CurrentSize() override;
-
- private:
-  int fd_;
-  bool no_holes_ = false;  // the file system cannot tell holes
-};
-
 // Shared with the thread that watches a search: how far it got, and a request to stop.
 struct SearchProgress {
   std::atomic<uint64_t> reached{0};

@@ -28,6 +28,7 @@
 #include <thread>
 
 #include "hexview/byte_matcher.hpp"
+#include "hexview/fd_source.hpp"
 #include "hexview/file_search.hpp"
 #include "hexview/int_to_base_str.hpp"
 #include "hexview/page_cells.hpp"

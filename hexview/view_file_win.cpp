@@ -41,6 +41,22 @@ void ViewFile::Close() {
   size_ = 0;
 }
 
+// A second handle to the same open file; it shares the file's position, which no read here uses.
+int ViewFile::Duplicate() const {
+  HANDLE copy = nullptr;
+  if (!fd_ || !DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(_get_osfhandle(fd_.get())),
+                               GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+    errno = EBADF;
+    return -1;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(copy), _O_RDONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(copy);
+    errno = EMFILE;
+  }
+  return fd;
+}
+
 size_t ViewFile::ReadAt(uint64_t offset, std::span<unsigned char> buffer) const {
   if (!fd_ || buffer.empty()) return 0;
   OVERLAPPED at{};

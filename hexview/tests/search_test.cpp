@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hexview/byte_matcher.hpp"
+#include "hexview/fd_source.hpp"
 #include "hexview/file_search.hpp"
 #include "hexview/search_pattern.hpp"
 #include "platform/unique_fd.hpp"
