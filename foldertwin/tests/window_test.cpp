@@ -19,7 +19,6 @@
 #include "foldertwin/folder_kind.hpp"
 #include "foldertwin/folder_window.hpp"
 #include "platform/qt/single_instance.hpp"
-#include "platform/qt/trash_service.hpp"
 
 using kit::dup::TForm1;
 
@@ -65,18 +64,13 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
     Write("blank one/e1", "");
     Write("blank two/e2", "");
     form_ = std::make_unique<TForm1>(kind_, kit::foldertwin::kFolderWindow);
-    errors_.clear();
-    form_->ShowError = [this](const QString& message) { errors_ << message; };
+    AnswerDialogs();
     g_blocked.clear();
     g_cancel_at.clear();
     g_progress = &form_->BatchProgress();
   }
 
-  void cleanup() {
-    form_.reset();
-    kit::SetTrashConfirmation({});
-    kit::SetTrashFailureReport({});
-  }
+  void cleanup() { form_.reset(); }
 
   void emptyStartShowsTheWindowAsDescribed() {
     form_->FormCreate({});
@@ -169,11 +163,11 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
     form_->FormCreate({Arg("")});
     qsizetype asked = 0;
     QString note;
-    kit::SetTrashConfirmation([&](QWidget*, qsizetype count, const QString& n) {
+    confirm_trash_ = [&](QWidget*, qsizetype count, const QString& n) {
       asked = count;
       note = n;
       return false;
-    });
+    };
     Check("twin2");
     Trigger("Delete1");  // declined: nothing goes, no row leaves
     QCOMPARE(asked, 2);  // the files directly in twin2, not those of twin2/sub
@@ -181,10 +175,10 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
     QVERIFY(QFile::exists(Path("twin2/renamed")));
     QCOMPARE(form_->ListView1->model()->rowCount(), 7);
 
-    kit::SetTrashConfirmation([&](QWidget*, qsizetype, const QString& n) {
+    confirm_trash_ = [&](QWidget*, qsizetype, const QString& n) {
       note = n;
       return true;
-    });
+    };
     Check("twin1");
     Trigger("Delete1");  // both copies checked: the note warns
     QCOMPARE(note, QString("Групп дубликатов, от которых не останется ни одной копии: 1."));
@@ -217,12 +211,12 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
       qsizetype asked = 0;
       QString note;
       QStringList failures;
-      kit::SetTrashConfirmation([&](QWidget*, qsizetype count, const QString& n) {
+      confirm_trash_ = [&](QWidget*, qsizetype count, const QString& n) {
         asked = count;
         note = n;
         return true;
-      });
-      kit::SetTrashFailureReport([&](QWidget*, const QStringList& f) { failures = f; });
+      };
+      report_trash_failures_ = [&](QWidget*, const QStringList& f) { failures = f; };
       Trigger("Delete1");
       QCOMPARE(asked, 2);
       QCOMPARE(note, QString("Групп дубликатов, от которых не останется ни одной копии: 1."));
@@ -237,11 +231,11 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
   void deleteKeepsRowsWhoseFilesDidNotAllGo() {
     form_->FormCreate({Arg("")});
     QStringList failures;
-    kit::SetTrashFailureReport([&](QWidget*, const QStringList& f) { failures = f; });
-    kit::SetTrashConfirmation([&](QWidget*, qsizetype, const QString&) {
+    report_trash_failures_ = [&](QWidget*, const QStringList& f) { failures = f; };
+    confirm_trash_ = [&](QWidget*, qsizetype, const QString&) {
       QFile::remove(Path("twin1/b.txt"));  // gone by other means before the move
       return true;
-    });
+    };
     Check("twin1");
     Check("odd");
     Trigger("Delete1");
@@ -253,7 +247,7 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
   void deleteOfAFolderThatCannotBeEnteredDeletesNothing() {
     form_->FormCreate({Arg("")});
     bool asked = false;
-    kit::SetTrashConfirmation([&](QWidget*, qsizetype, const QString&) { return asked = true; });
+    confirm_trash_ = [&](QWidget*, qsizetype, const QString&) { return asked = true; };
     Check("odd");
     Check("twin1");
     g_blocked = "twin1";
@@ -323,10 +317,10 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
     auto send = [&](uint32_t number, QByteArray text = {}) {
       form_->HandOff({number, text}, [&acknowledged, number] { acknowledged << QString::number(number); });
     };
-    kit::SetTrashConfirmation([&](QWidget*, qsizetype, const QString&) {
+    confirm_trash_ = [&](QWidget*, qsizetype, const QString&) {
       send(kit::kBeginBatchMessage);  // arrives while the delete's batch runs
       return false;
-    });
+    };
     Check("odd");
     form_->findChild<QAction*>("Delete1")->trigger();
     QTRY_COMPARE(acknowledged, QStringList{"1035"});  // only once the delete's batch ended
@@ -361,7 +355,6 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
   }
 
   QTemporaryDir data_;
-  QStringList errors_;
 };
 
 QTEST_MAIN(WindowTest)
