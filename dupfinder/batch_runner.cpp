@@ -46,6 +46,9 @@ void BatchRunner::WhenIdle(std::function<void()> job, BatchOwner owner) {
     return;
   }
   queued_.emplace_back(owner, std::move(job));
+  // With no job running, none ends to take this one up (it waits on an open batch
+  // or behind jobs that do): look again once the event loop is back.
+  if (depth_ == 0) QTimer::singleShot(0, this, [this] { RunQueued(); });
 }
 
 void BatchRunner::RunQueued() {
