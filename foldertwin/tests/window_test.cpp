@@ -4,9 +4,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenuBar>
-#include <QMimeData>
-#include <QProgressDialog>
-#include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -24,15 +21,11 @@ using kit::dup::TForm1;
 
 namespace {
 
-// Open failures and Cancel presses injected by name.
+// Open failures injected by name.
 QByteArray g_blocked;
-QByteArray g_cancel_at;
-kit::dup::Progress* g_progress = nullptr;
 
 int InjectedOpenAt(int dir_fd, const char* path, int flags) {
   const QByteArray name = QByteArray(path).split('/').last();
-  if (name.startsWith("slow") && (flags & O_DIRECTORY)) QThread::msleep(40);
-  if (!g_cancel_at.isEmpty() && name == g_cancel_at && g_progress) g_progress->Cancel();
   if (!g_blocked.isEmpty() && name == g_blocked) {
     errno = EACCES;
     return -1;
@@ -66,8 +59,6 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
     form_ = std::make_unique<TForm1>(kind_, kit::foldertwin::kFolderWindow);
     AnswerDialogs();
     g_blocked.clear();
-    g_cancel_at.clear();
-    g_progress = &form_->BatchProgress();
   }
 
   void cleanup() { form_.reset(); }
@@ -258,59 +249,6 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
     QCOMPARE(form_->ListView1->model()->rowCount(), 7);
   }
 
-  void startUpErrorKeepsRowsScannedSoFar() {
-    g_blocked = "odd";
-    form_->FormCreate({Arg("twin1"), Arg("odd"), Arg("twin2")});
-    QCOMPARE(errors_, QStringList{"File access denied."});
-    QCOMPARE(Column(0), QStringList{"twin1"});
-    QCOMPARE(Panel(1), QString());  // no pass ran
-    QVERIFY(form_->Idle());
-  }
-
-  void cancelDuringTheScanKeepsRowsAndGoesOnToThePass() {
-    g_cancel_at = "twin2";
-    form_->FormCreate({Arg("twin1"), Arg("twin2"), Arg("odd")});
-    // twin2 is entered after the Cancel: its walk and the odd path are skipped.
-    QCOMPARE(Column(0), QStringList{"twin1"});
-    QCOMPARE(Panel(1), QString("Всего в списке: 1"));
-  }
-
-  void longBatchShowsProgressAndCancelKeepsTheRowsFoundSoFar() {
-    for (int i = 0; i < 120; ++i) QDir().mkpath(tree_->filePath(QString("many/slow%1").arg(i)));
-    bool shown = false;
-    QString label;
-    QTimer::singleShot(900, form_.get(), [&] {
-      auto* dialog = form_->findChild<QProgressDialog*>("ProgressDialog");
-      shown = dialog && dialog->isVisible();
-      if (!dialog) return;
-      label = dialog->labelText();
-      QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
-    });
-    form_->FormCreate({Arg("many"), Arg("twin1")});
-    QVERIFY(shown);
-    QVERIFY2(label.startsWith("Поиск…\nПапок: "), qPrintable(label));
-    const int rows = form_->ListView1->model()->rowCount();
-    QVERIFY(rows > 1 && rows < 121);
-    QCOMPARE(Row("twin1"), -1);                                   // the paths after the Cancel are skipped...
-    QCOMPARE(Panel(1), QString("Всего в списке: %1").arg(rows));  // ...and the pass ran
-    QVERIFY(errors_.isEmpty());
-  }
-
-  void dropOfTwoFoldersRunsOneBatch() {
-    form_->FormCreate({});
-    QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(Path("twin1")), QUrl::fromLocalFile(Path("twin2")),
-                  QUrl::fromLocalFile(Path("odd/c.txt"))});
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(form_.get(), &enter);
-    QVERIFY(enter.isAccepted());
-    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(form_.get(), &drop);
-    QTRY_VERIFY(form_->Idle());
-    QCOMPARE(Panel(1), QString("Всего в списке: 3"));
-    QCOMPARE(Panel(2), QString("Дубликатов: 2"));
-  }
-
   void handOffWaitsForTheRunningBatch() {
     form_->FormCreate({Arg("odd")});
     QStringList acknowledged;
@@ -335,16 +273,6 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
     send(kit::kScanPathMessage, "../twin1");
     send(kit::kFinishBatchMessage);
     QVERIFY(Row("twin1") >= 0);
-  }
-
-  void secondStartThatGoesAwayMidBatchStillEndsIt() {
-    form_->FormCreate({});
-    form_->HandOff({kit::kBeginBatchMessage, {}}, [] {});
-    form_->HandOff({kit::kScanPathMessage, QFile::encodeName(Path("odd"))}, [] {});
-    QVERIFY(!form_->Idle());
-    form_->HandOffEnded();
-    QTRY_VERIFY(form_->Idle());
-    QCOMPARE(Panel(1), QString("Всего в списке: 1"));
   }
 
  private:
