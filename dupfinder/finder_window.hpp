@@ -1,20 +1,21 @@
 #pragma once
 #include <QMainWindow>
-#include <deque>
+#include <exception>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "dupfinder/batch_runner.hpp"
 #include "dupfinder/finder_kind.hpp"
 #include "dupfinder/sort_rules.hpp"
 #include "dupfinder/window_layout.hpp"
+#include "platform/qt/trash_service.hpp"
 
 class QAction;
 class QLabel;
 class QMenu;
-class QProgressDialog;
 class QTableView;
-class QTimer;
 
 namespace kit {
 struct HandOffMessage;
@@ -24,15 +25,24 @@ namespace kit::dup {
 
 class RowModel;
 
-// The main window of a duplicate finder, `TForm1`, for either finder kind.
-// Batches run their scans and checksums on worker threads while the window
-// keeps repainting; anything that arrives meanwhile (drops, hand-offs, menu
-// commands) waits until the running batch has ended.
+// The main window of a duplicate finder, `TForm1`, for either finder kind: the
+// list, the menus and their commands, the status bar. Its batch runner runs the
+// scans and checksums on worker threads while the window keeps repainting;
+// anything that arrives meanwhile (drops, hand-offs, menu commands) waits until
+// the running batch has ended.
 class TForm1 : public QMainWindow {
   Q_OBJECT
  public:
+  // The dialogs the window asks; tests replace them with fakes.
+  struct Dialogs {
+    std::function<void(QWidget* parent, const QString& message)> show_error;
+    TrashDialogs trash;  // Delete's confirmation and its report of files that did not go
+  };
+
   TForm1(const FinderKind& kind, const WindowLayout& layout, QWidget* parent = nullptr);
   ~TForm1() override;
+
+  void SetDialogs(Dialogs dialogs) { dialogs_ = std::move(dialogs); }
 
   // The start-up batch over the command line.
   void FormCreate(const std::vector<std::string>& arguments);
@@ -55,14 +65,9 @@ class TForm1 : public QMainWindow {
   void Uncheckselected1Click();
   void ListView1ColumnClick(int column);
 
-  // How failures are shown; tests put a recorder here.
-  std::function<void(const QString& message)> ShowError;
-
-  RowStore& Rows() { return store_; }
   const SortState& Sort() const { return sort_; }
-  const ScanCursor& Cursor() const { return cursor_; }
-  Progress& BatchProgress() { return progress_; }
-  bool Idle() const { return depth_ == 0 && level_ == 0 && queued_.empty(); }
+  Progress& BatchProgress() { return runner_.BatchProgress(); }
+  bool Idle() const { return runner_.Idle(); }
 
   QTableView* ListView1 = nullptr;
   QStatusBar* StatusBar1 = nullptr;
@@ -80,22 +85,13 @@ class TForm1 : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  class Handler;
-  enum class Owner { kNone, kHandOff };
-
   void BuildWindow(const WindowLayout& layout);
   QAction* AddAction(QWidget* menu, const char* name, const char* caption, void (TForm1::*command)());
-  void WhenIdle(std::function<void()> job, Owner owner = Owner::kNone);
-  void RunQueued();
 
-  void BeginBatch();
-  void EndBatchLevel();
+  // The window's part of a batch: what a scan found goes into the list, and the
+  // pass's outcome replaces the rows and fills the status bar.
   void ScanPath(const std::string& path);
-  // Ends the batch level; a failure is reported here.
   void DuplicatePass();
-  // Runs `work` on a worker thread; the event loop runs until it ends.
-  void RunWork(const QString& phase, const std::function<void()>& work);
-  void UpdateProgress();
   void Report(const std::exception_ptr& error);
 
   // Row order or number changes go through here so the selection follows its rows.
@@ -108,27 +104,13 @@ class TForm1 : public QMainWindow {
   void SetPanel(int panel, const QString& text);
 
   const FinderKind& kind_;
+  Dialogs dialogs_;
   RowStore store_;
   RowModel* model_ = nullptr;
   SortState sort_;
   ScanCursor cursor_;
-  Progress progress_;
-
-  uint32_t batch_start_ = 0;
-  uint32_t work_start_ = 0;
-  int level_ = 0;
-  int hand_off_levels_ = 0;
-  Owner owner_ = Owner::kNone;
-  int depth_ = 0;  // handlers running, nested loops included
-  bool busy_ = false;
-  bool scan_cancelled_ = false;
-  bool close_requested_ = false;
-  std::deque<std::pair<Owner, std::function<void()>>> queued_;
   std::string panel_bytes_;  // the path carrier's text as the second start sent it
-
-  QString phase_;
-  QProgressDialog* progress_dialog_ = nullptr;
-  QTimer* progress_timer_ = nullptr;
+  BatchRunner runner_;
 };
 
 }  // namespace kit::dup

@@ -13,7 +13,6 @@
 #include "dupfinder/finder_window.hpp"
 #include "dupfinder/tests/finder_window_probe.hpp"
 #include "platform/qt/single_instance.hpp"
-#include "platform/qt/trash_service.hpp"
 
 using kit::dup::TForm1;
 
@@ -40,14 +39,12 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
     Write("tree/odd", "HELLO");
     form_ = std::make_unique<TForm1>(kind_, kit::bytetwin::kFileWindow);
     kit::bytetwin::PrepareWindow(*form_);
-    errors_.clear();
-    form_->ShowError = [this](const QString& message) { errors_ << message; };
+    AnswerDialogs();
   }
 
   void cleanup() {
     server_.reset();
     form_.reset();
-    kit::SetTrashConfirmation({});
   }
 
   void emptyStartShowsTheFileFinderWindow() {
@@ -93,10 +90,10 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
     Trigger("Checkdublicate1");
     QCOMPARE(Checked().size(), 3);  // two of the three copies, one of the two empty files
     qsizetype asked = 0;
-    kit::SetTrashConfirmation([&](QWidget*, qsizetype count, const QString&) {
+    confirm_trash_ = [&](QWidget*, qsizetype count, const QString&) {
       asked = count;
       return true;
-    });
+    };
     const QStringList checked = Checked();
     Trigger("Delete1");
     QCOMPARE(asked, 3);
@@ -167,7 +164,6 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
   QTemporaryDir data_;
   QTemporaryDir runtime_;
   std::unique_ptr<kit::InstanceServer> server_;
-  QStringList errors_;
 };
 
 QTEST_MAIN(WindowTest)

@@ -1,8 +1,12 @@
 #pragma once
 #include <atomic>
+#include <cerrno>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "dupfinder/finder_kind.hpp"
 #include "platform/io_error.hpp"
@@ -10,6 +14,8 @@
 namespace kit::dup::testing {
 
 // A kind whose rows are made by the test and whose checksums come from a table.
+// ScanPath finds the rows `listings` holds for a path; `on_scan` runs first and may
+// add rows of its own or press Cancel; a path listed nowhere cannot be entered.
 class FakeKind : public FinderKind {
  public:
   explicit FakeKind(bool folder_rules = true) {
@@ -18,7 +24,7 @@ class FakeKind : public FinderKind {
     traits_.only_dup_drops_zero_crc = folder_rules;
   }
   const KindTraits& Traits() const override { return traits_; }
-  void ScanPath(const std::string&, ScanCursor&, RowStore&, Progress&) const override {}
+  void ScanPath(const std::string& path, ScanCursor&, RowStore& rows, Progress& progress) const override;
   RowChecksum Checksum(const std::string& path, Progress&) const override {
     ++calls;
     std::lock_guard lock(mutex_);
@@ -41,6 +47,8 @@ class FakeKind : public FinderKind {
     return it == calls_per_path_.end() ? 0 : it->second;
   }
 
+  std::map<std::string, std::vector<std::pair<std::string, int64_t>>> listings;  // path: names and sizes
+  std::function<void(const std::string& path, RowStore& rows, Progress& progress)> on_scan;
   std::map<std::string, RowChecksum> sums;
   std::map<std::string, std::vector<std::string>> files;
   mutable std::atomic<int> calls{0};
@@ -67,6 +75,14 @@ inline Row& AddSummed(RowStore& store, const std::string& name, int64_t size, ui
   row.crc = crc;
   row.digest = {digest, digest};
   return row;
+}
+
+inline void FakeKind::ScanPath(const std::string& path, ScanCursor&, RowStore& rows, Progress& progress) const {
+  if (on_scan) on_scan(path, rows, progress);
+  if (progress.Cancelled()) return;
+  const auto it = listings.find(path);
+  if (it == listings.end()) throw IoError(5, EACCES);
+  for (const auto& [name, size] : it->second) AddRow(rows, name, size);
 }
 
 inline std::vector<std::string> Names(const RowStore& store) {

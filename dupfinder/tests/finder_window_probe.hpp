@@ -8,6 +8,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,11 +18,28 @@ namespace kit::dup::testing {
 
 // A finder window of the given kind over a temporary tree, and the reads and clicks
 // the window tests make on it. A QtTest class derives from it after QObject, makes
-// `tree_` and `form_` in init() and resets `form_` in cleanup().
+// `tree_` and `form_` in init(), then calls AnswerDialogs(), and resets `form_` in
+// cleanup().
 // The kind is declared first so that it outlives the window that refers to it.
 template <typename Kind>
 class FinderWindowProbe {
  protected:
+  // The window's dialogs answered by the test: failures shown go to `errors_`; Delete's
+  // question goes to `confirm_trash_` (declined while it is empty) and its report of
+  // files that did not go to `report_trash_failures_`.
+  void AnswerDialogs() {
+    errors_.clear();
+    confirm_trash_ = nullptr;
+    report_trash_failures_ = nullptr;
+    form_->SetDialogs({[this](QWidget*, const QString& message) { errors_ << message; },
+                       {[this](QWidget* parent, qsizetype count, const QString& note) {
+                          return confirm_trash_ && confirm_trash_(parent, count, note);
+                        },
+                        [this](QWidget* parent, const QStringList& failures) {
+                          if (report_trash_failures_) report_trash_failures_(parent, failures);
+                        }}});
+  }
+
   void Write(const QString& relative, const QByteArray& bytes) {
     const QString path = tree_->filePath(relative);
     QDir().mkpath(QFileInfo(path).path());
@@ -72,6 +90,9 @@ class FinderWindowProbe {
   Kind kind_;
   std::unique_ptr<QTemporaryDir> tree_;
   std::unique_ptr<TForm1> form_;
+  QStringList errors_;
+  std::function<bool(QWidget* parent, qsizetype count, const QString& note)> confirm_trash_;
+  std::function<void(QWidget* parent, const QStringList& failures)> report_trash_failures_;
 };
 
 }  // namespace kit::dup::testing

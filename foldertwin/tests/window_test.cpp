@@ -4,9 +4,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenuBar>
-#include <QMimeData>
-#include <QProgressDialog>
-#include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -19,21 +16,16 @@
 #include "foldertwin/folder_kind.hpp"
 #include "foldertwin/folder_window.hpp"
 #include "platform/qt/single_instance.hpp"
-#include "platform/qt/trash_service.hpp"
 
 using kit::dup::TForm1;
 
 namespace {
 
-// Open failures and Cancel presses injected by name.
+// Open failures injected by name.
 QByteArray g_blocked;
-QByteArray g_cancel_at;
-kit::dup::Progress* g_progress = nullptr;
 
 int InjectedOpenAt(int dir_fd, const char* path, int flags) {
   const QByteArray name = QByteArray(path).split('/').last();
-  if (name.startsWith("slow") && (flags & O_DIRECTORY)) QThread::msleep(40);
-  if (!g_cancel_at.isEmpty() && name == g_cancel_at && g_progress) g_progress->Cancel();
   if (!g_blocked.isEmpty() && name == g_blocked) {
     errno = EACCES;
     return -1;
@@ -65,18 +57,11 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
     Write("blank one/e1", "");
     Write("blank two/e2", "");
     form_ = std::make_unique<TForm1>(kind_, kit::foldertwin::kFolderWindow);
-    errors_.clear();
-    form_->ShowError = [this](const QString& message) { errors_ << message; };
+    AnswerDialogs();
     g_blocked.clear();
-    g_cancel_at.clear();
-    g_progress = &form_->BatchProgress();
   }
 
-  void cleanup() {
-    form_.reset();
-    kit::SetTrashConfirmation({});
-    kit::SetTrashFailureReport({});
-  }
+  void cleanup() { form_.reset(); }
 
   void emptyStartShowsTheWindowAsDescribed() {
     form_->FormCreate({});
@@ -169,11 +154,11 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
     form_->FormCreate({Arg("")});
     qsizetype asked = 0;
     QString note;
-    kit::SetTrashConfirmation([&](QWidget*, qsizetype count, const QString& n) {
+    confirm_trash_ = [&](QWidget*, qsizetype count, const QString& n) {
       asked = count;
       note = n;
       return false;
-    });
+    };
     Check("twin2");
     Trigger("Delete1");  // declined: nothing goes, no row leaves
     QCOMPARE(asked, 2);  // the files directly in twin2, not those of twin2/sub
@@ -181,10 +166,10 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
     QVERIFY(QFile::exists(Path("twin2/renamed")));
     QCOMPARE(form_->ListView1->model()->rowCount(), 7);
 
-    kit::SetTrashConfirmation([&](QWidget*, qsizetype, const QString& n) {
+    confirm_trash_ = [&](QWidget*, qsizetype, const QString& n) {
       note = n;
       return true;
-    });
+    };
     Check("twin1");
     Trigger("Delete1");  // both copies checked: the note warns
     QCOMPARE(note, QString("Групп дубликатов, от которых не останется ни одной копии: 1."));
@@ -217,12 +202,12 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
       qsizetype asked = 0;
       QString note;
       QStringList failures;
-      kit::SetTrashConfirmation([&](QWidget*, qsizetype count, const QString& n) {
+      confirm_trash_ = [&](QWidget*, qsizetype count, const QString& n) {
         asked = count;
         note = n;
         return true;
-      });
-      kit::SetTrashFailureReport([&](QWidget*, const QStringList& f) { failures = f; });
+      };
+      report_trash_failures_ = [&](QWidget*, const QStringList& f) { failures = f; };
       Trigger("Delete1");
       QCOMPARE(asked, 2);
       QCOMPARE(note, QString("Групп дубликатов, от которых не останется ни одной копии: 1."));
@@ -237,11 +222,11 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
   void deleteKeepsRowsWhoseFilesDidNotAllGo() {
     form_->FormCreate({Arg("")});
     QStringList failures;
-    kit::SetTrashFailureReport([&](QWidget*, const QStringList& f) { failures = f; });
-    kit::SetTrashConfirmation([&](QWidget*, qsizetype, const QString&) {
+    report_trash_failures_ = [&](QWidget*, const QStringList& f) { failures = f; };
+    confirm_trash_ = [&](QWidget*, qsizetype, const QString&) {
       QFile::remove(Path("twin1/b.txt"));  // gone by other means before the move
       return true;
-    });
+    };
     Check("twin1");
     Check("odd");
     Trigger("Delete1");
@@ -253,7 +238,7 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
   void deleteOfAFolderThatCannotBeEnteredDeletesNothing() {
     form_->FormCreate({Arg("")});
     bool asked = false;
-    kit::SetTrashConfirmation([&](QWidget*, qsizetype, const QString&) { return asked = true; });
+    confirm_trash_ = [&](QWidget*, qsizetype, const QString&) { return asked = true; };
     Check("odd");
     Check("twin1");
     g_blocked = "twin1";
@@ -264,69 +249,16 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
     QCOMPARE(form_->ListView1->model()->rowCount(), 7);
   }
 
-  void startUpErrorKeepsRowsScannedSoFar() {
-    g_blocked = "odd";
-    form_->FormCreate({Arg("twin1"), Arg("odd"), Arg("twin2")});
-    QCOMPARE(errors_, QStringList{"File access denied."});
-    QCOMPARE(Column(0), QStringList{"twin1"});
-    QCOMPARE(Panel(1), QString());  // no pass ran
-    QVERIFY(form_->Idle());
-  }
-
-  void cancelDuringTheScanKeepsRowsAndGoesOnToThePass() {
-    g_cancel_at = "twin2";
-    form_->FormCreate({Arg("twin1"), Arg("twin2"), Arg("odd")});
-    // twin2 is entered after the Cancel: its walk and the odd path are skipped.
-    QCOMPARE(Column(0), QStringList{"twin1"});
-    QCOMPARE(Panel(1), QString("Всего в списке: 1"));
-  }
-
-  void longBatchShowsProgressAndCancelKeepsTheRowsFoundSoFar() {
-    for (int i = 0; i < 120; ++i) QDir().mkpath(tree_->filePath(QString("many/slow%1").arg(i)));
-    bool shown = false;
-    QString label;
-    QTimer::singleShot(900, form_.get(), [&] {
-      auto* dialog = form_->findChild<QProgressDialog*>("ProgressDialog");
-      shown = dialog && dialog->isVisible();
-      if (!dialog) return;
-      label = dialog->labelText();
-      QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
-    });
-    form_->FormCreate({Arg("many"), Arg("twin1")});
-    QVERIFY(shown);
-    QVERIFY2(label.startsWith("Поиск…\nПапок: "), qPrintable(label));
-    const int rows = form_->ListView1->model()->rowCount();
-    QVERIFY(rows > 1 && rows < 121);
-    QCOMPARE(Row("twin1"), -1);                                   // the paths after the Cancel are skipped...
-    QCOMPARE(Panel(1), QString("Всего в списке: %1").arg(rows));  // ...and the pass ran
-    QVERIFY(errors_.isEmpty());
-  }
-
-  void dropOfTwoFoldersRunsOneBatch() {
-    form_->FormCreate({});
-    QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(Path("twin1")), QUrl::fromLocalFile(Path("twin2")),
-                  QUrl::fromLocalFile(Path("odd/c.txt"))});
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(form_.get(), &enter);
-    QVERIFY(enter.isAccepted());
-    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(form_.get(), &drop);
-    QTRY_VERIFY(form_->Idle());
-    QCOMPARE(Panel(1), QString("Всего в списке: 3"));
-    QCOMPARE(Panel(2), QString("Дубликатов: 2"));
-  }
-
   void handOffWaitsForTheRunningBatch() {
     form_->FormCreate({Arg("odd")});
     QStringList acknowledged;
     auto send = [&](uint32_t number, QByteArray text = {}) {
       form_->HandOff({number, text}, [&acknowledged, number] { acknowledged << QString::number(number); });
     };
-    kit::SetTrashConfirmation([&](QWidget*, qsizetype, const QString&) {
+    confirm_trash_ = [&](QWidget*, qsizetype, const QString&) {
       send(kit::kBeginBatchMessage);  // arrives while the delete's batch runs
       return false;
-    });
+    };
     Check("odd");
     form_->findChild<QAction*>("Delete1")->trigger();
     QTRY_COMPARE(acknowledged, QStringList{"1035"});  // only once the delete's batch ended
@@ -343,16 +275,6 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
     QVERIFY(Row("twin1") >= 0);
   }
 
-  void secondStartThatGoesAwayMidBatchStillEndsIt() {
-    form_->FormCreate({});
-    form_->HandOff({kit::kBeginBatchMessage, {}}, [] {});
-    form_->HandOff({kit::kScanPathMessage, QFile::encodeName(Path("odd"))}, [] {});
-    QVERIFY(!form_->Idle());
-    form_->HandOffEnded();
-    QTRY_VERIFY(form_->Idle());
-    QCOMPARE(Panel(1), QString("Всего в списке: 1"));
-  }
-
  private:
   static QStringList Captions(const QList<QAction*>& actions) {
     QStringList captions;
@@ -361,7 +283,6 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
   }
 
   QTemporaryDir data_;
-  QStringList errors_;
 };
 
 QTEST_MAIN(WindowTest)

@@ -28,26 +28,16 @@ void ShowFailures(QWidget* parent, const QStringList& failures) {
   box.exec();
 }
 
-TrashConfirmation& Confirmation() {
-  static TrashConfirmation confirmation;
-  return confirmation;
-}
-
-TrashFailureReport& FailureReport() {
-  static TrashFailureReport report;
-  return report;
-}
-
 }  // namespace
 
-void SetTrashConfirmation(TrashConfirmation confirmation) { Confirmation() = std::move(confirmation); }
-void SetTrashFailureReport(TrashFailureReport report) { FailureReport() = std::move(report); }
+TrashDialogs DesktopTrashDialogs() { return {AskUser, ShowFailures}; }
 
-TrashOutcome MoveToTrash(QWidget* parent, const std::vector<std::string>& paths, const QString& note) {
+TrashOutcome MoveToTrash(QWidget* parent, const std::vector<std::string>& paths, const QString& note,
+                         const TrashDialogs& dialogs) {
   TrashOutcome outcome;
   outcome.moved.assign(paths.size(), false);
   const qsizetype count = static_cast<qsizetype>(paths.size());
-  outcome.confirmed = Confirmation() ? Confirmation()(parent, count, note) : AskUser(parent, count, note);
+  outcome.confirmed = dialogs.confirm(parent, count, note);
   if (!outcome.confirmed) return outcome;
 
   QProgressDialog progress(QStringLiteral("Перемещение в корзину…"), QStringLiteral("Отмена"), 0,
@@ -70,13 +60,7 @@ TrashOutcome MoveToTrash(QWidget* parent, const std::vector<std::string>& paths,
     if (i % 16 == 0) progress.setValue(static_cast<int>(std::min<size_t>(i, INT32_MAX)));
   }
   progress.reset();
-  if (!failures.isEmpty()) {
-    if (FailureReport()) {
-      FailureReport()(parent, failures);
-    } else {
-      ShowFailures(parent, failures);
-    }
-  }
+  if (!failures.isEmpty()) dialogs.report_failures(parent, failures);
   return outcome;
 }
 

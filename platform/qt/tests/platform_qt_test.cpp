@@ -157,14 +157,14 @@ class PlatformQtTest : public QObject {
     QString note;
     bool answer = false;
     QStringList failures;
-    kit::SetTrashConfirmation([&](QWidget*, qsizetype count, const QString& n) {
-      asked = count;
-      note = n;
-      return answer;
-    });
-    kit::SetTrashFailureReport([&](QWidget*, const QStringList& f) { failures = f; });
+    const kit::TrashDialogs dialogs{[&](QWidget*, qsizetype count, const QString& n) {
+                                      asked = count;
+                                      note = n;
+                                      return answer;
+                                    },
+                                    [&](QWidget*, const QStringList& f) { failures = f; }};
 
-    kit::TrashOutcome declined = kit::MoveToTrash(nullptr, {moved.toStdString()}, "note");
+    kit::TrashOutcome declined = kit::MoveToTrash(nullptr, {moved.toStdString()}, "note", dialogs);
     QVERIFY(!declined.confirmed);
     QCOMPARE(declined.moved, std::vector<bool>{false});
     QCOMPARE(asked, 1);
@@ -175,14 +175,12 @@ class PlatformQtTest : public QObject {
     const std::string missing = files.filePath("missing").toStdString();
     const std::string dangling = files.filePath("dangling").toStdString();
     QCOMPARE(::symlink("nowhere", dangling.c_str()), 0);
-    kit::TrashOutcome done = kit::MoveToTrash(nullptr, {moved.toStdString(), missing, dangling});
+    kit::TrashOutcome done = kit::MoveToTrash(nullptr, {moved.toStdString(), missing, dangling}, {}, dialogs);
     QCOMPARE(done.moved, (std::vector<bool>{true, false, true}));
     QVERIFY(!QFile::exists(moved));
     QVERIFY(QFile::exists(kept));
     QVERIFY(QFile::exists(data_.filePath("Trash/files/moved")));
     QCOMPARE(failures, QStringList{files.filePath("missing") + ": " + qt_error_string(ENOENT)});
-    kit::SetTrashConfirmation({});
-    kit::SetTrashFailureReport({});
   }
 
   // A trash reader gives back exactly the names that went, whatever bytes they hold;
@@ -199,11 +197,11 @@ class PlatformQtTest : public QObject {
     }
     const QString fresh = data_.filePath("fresh/share");
     qputenv("XDG_DATA_HOME", QFile::encodeName(fresh));
-    kit::SetTrashConfirmation([](QWidget*, qsizetype, const QString&) { return true; });
     QStringList failures;
-    kit::SetTrashFailureReport([&](QWidget*, const QStringList& f) { failures = f; });
+    const kit::TrashDialogs dialogs{[](QWidget*, qsizetype, const QString&) { return true; },
+                                    [&](QWidget*, const QStringList& f) { failures = f; }};
 
-    const kit::TrashOutcome done = kit::MoveToTrash(nullptr, paths);
+    const kit::TrashOutcome done = kit::MoveToTrash(nullptr, paths, {}, dialogs);
     QCOMPARE(failures, QStringList{});
     QCOMPARE(done.moved, std::vector<bool>(paths.size(), true));
     QVERIFY(QFileInfo(fresh + "/Trash/files").isDir());
@@ -216,8 +214,6 @@ class PlatformQtTest : public QObject {
     QCOMPARE(read, expected);
 
     qputenv("XDG_DATA_HOME", QFile::encodeName(data_.path()));
-    kit::SetTrashConfirmation({});
-    kit::SetTrashFailureReport({});
   }
 
   // The trash holds names the toolkit cannot spell: removed by their bytes.
