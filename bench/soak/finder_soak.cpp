@@ -116,6 +116,13 @@ std::string TopLevel(const std::string& folder) {
   return names;
 }
 
+// The offscreen platform's note on every window shown says nothing about the finders.
+QtMessageHandler g_next_handler = nullptr;
+void QuietOffscreenNotes(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message.contains(QLatin1String("propagateSizeHints"))) return;
+  if (g_next_handler) g_next_handler(type, context, message);
+}
+
 // Runs the event loop until the window and every second start have been quiet for a moment.
 bool Settle(kit::dup::TForm1& form, const SecondStarts& starts, int limit_ms = 600000) {
   QElapsedTimer limit, quiet;
@@ -124,7 +131,7 @@ bool Settle(kit::dup::TForm1& form, const SecondStarts& starts, int limit_ms = 6
   while (limit.elapsed() < limit_ms) {
     QApplication::processEvents(QEventLoop::AllEvents, 10);
     if (!form.Idle() || !starts.AllDone()) quiet.restart();
-    if (quiet.elapsed() >= 100) return true;
+    if (quiet.elapsed() >= 50) return true;
     QThread::msleep(1);
   }
   return false;
@@ -145,6 +152,7 @@ int main(int argc, char** argv) {
   qputenv("XDG_DATA_HOME", QFile::encodeName(QString::fromStdString(work.data)));
   qputenv("XDG_RUNTIME_DIR", QFile::encodeName(QString::fromStdString(work.runtime)));
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  g_next_handler = qInstallMessageHandler(QuietOffscreenNotes);
   kit::GuiApplication app(argv[0]);
 
   const bool folders = options.kind == RowKind::kFolder;
@@ -160,7 +168,8 @@ int main(int argc, char** argv) {
 
   TreeMutator mutator(work.tree, options.seed, options.files);
   mutator.Populate();
-  const QString socket = kit::InstanceSocketPath(QStringLiteral("TForm1"), QString::fromStdString(kind.Traits().caption));
+  const QString socket =
+      kit::InstanceSocketPath(QStringLiteral("TForm1"), QString::fromStdString(kind.Traits().caption));
   SecondStarts starts(socket);
 
   // The window as the program wires it: hand-offs of second starts through the instance server.
@@ -169,8 +178,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "another finder answered on %s\n", qPrintable(socket));
     return 1;
   }
-  server.SetMessageHandler(
-      [&form](const kit::HandOffMessage& message, std::function<void()> done) { form.HandOff(message, std::move(done)); });
+  server.SetMessageHandler([&form](const kit::HandOffMessage& message, std::function<void()> done) {
+    form.HandOff(message, std::move(done));
+  });
   server.SetSessionEndHandler([&form] { form.HandOffEnded(); });
 
   std::map<std::string, int> errors_shown;
@@ -312,16 +322,18 @@ int main(int argc, char** argv) {
   std::printf("  trashed entries that were checked: %llu of %llu\n", static_cast<unsigned long long>(log.trash_checked),
               static_cast<unsigned long long>(log.trashed));
   std::printf("  second starts that failed to connect or were not acknowledged: %d\n", starts.Failures());
-  std::printf("  resident memory: %.1f MiB after warm-up (%d batches), %.1f MiB peak, %.1f MiB final; "
-              "growth after warm-up %.1f MiB (bound %.1f): %s\n",
-              rss_warm / 1024.0, warm_up, rss_peak / 1024.0, rss_final / 1024.0, growth_mib, options.rss_bound_mib,
-              memory_held ? "held" : "FAILED");
+  std::printf(
+      "  resident memory: %.1f MiB after warm-up (%d batches), %.1f MiB peak, %.1f MiB final; "
+      "growth after warm-up %.1f MiB (bound %.1f): %s\n",
+      rss_warm / 1024.0, warm_up, rss_peak / 1024.0, rss_final / 1024.0, growth_mib, options.rss_bound_mib,
+      memory_held ? "held" : "FAILED");
   if (starts.Failures() > 0) log.Fault("second starts failed");
   std::printf("%s: %zu faults\n", log.faults.empty() ? "HELD" : "FAILED", log.faults.size());
 
   if (!options.keep) {
     std::error_code error;
-    for (const auto& entry : fs::recursive_directory_iterator(work.root, fs::directory_options::skip_permission_denied, error)) {
+    for (const auto& entry :
+         fs::recursive_directory_iterator(work.root, fs::directory_options::skip_permission_denied, error)) {
       fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, error);
     }
     fs::remove_all(work.root, error);

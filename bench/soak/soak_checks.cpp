@@ -85,7 +85,8 @@ void CheckRows(const dup::RowStore& store, RowKind kind, const TreeMutator& muta
       continue;
     }
     struct stat st;
-    const bool exists = ::stat(path.c_str(), &st) == 0 && (kind == RowKind::kFolder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode));
+    const bool exists =
+        ::stat(path.c_str(), &st) == 0 && (kind == RowKind::kFolder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode));
     if (!exists) {
       log.Fault("row of an entry that is not there: " + path);
       continue;
@@ -104,8 +105,7 @@ void CheckRows(const dup::RowStore& store, RowKind kind, const TreeMutator& muta
       continue;
     }
     if (row.has_crc && readable) {
-      const uint32_t crc =
-          kind == RowKind::kFile ? FileCrc(path) : foldertwin::FolderCrc(path, buffers).crc;
+      const uint32_t crc = kind == RowKind::kFile ? FileCrc(path) : foldertwin::FolderCrc(path, buffers).crc;
       if (crc != row.crc) log.Fault("CRC " + CrcText(row.crc) + " in the list, " + CrcText(crc) + " on disk: " + path);
     }
     ++log.rows_matched;
@@ -154,7 +154,8 @@ void CheckAndEmptyTrash(const std::string& trash, const std::string& tree, const
     }
   }
   // Moved entries may have lost their permissions: give them back before removing.
-  for (const auto& entry : fs::recursive_directory_iterator(trash, fs::directory_options::skip_permission_denied, error)) {
+  for (const auto& entry :
+       fs::recursive_directory_iterator(trash, fs::directory_options::skip_permission_denied, error)) {
     fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, error);
   }
   for (const char* part : {"/files", "/info"}) {

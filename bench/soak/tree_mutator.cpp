@@ -32,9 +32,8 @@ bool WriteFile(const std::string& path, const std::string& bytes, bool append) {
 }  // namespace
 
 const char* FaultName(Fault fault) {
-  static const char* const names[kFaultKinds] = {"created",         "grown",          "removed",
-                                                 "renamed",         "made unreadable", "made readable",
-                                                 "folder copied",   "folder removed"};
+  static const char* const names[kFaultKinds] = {"created",         "grown",         "removed",       "renamed",
+                                                 "made unreadable", "made readable", "folder copied", "folder removed"};
   return names[static_cast<int>(fault)];
 }
 
@@ -104,7 +103,9 @@ void TreeMutator::Step() {
 
 bool TreeMutator::Apply(Fault fault, const Listing& listing) {
   std::error_code error;
-  const auto some_folder = [&] { return listing.folders.empty() ? root_ : listing.folders[Pick(listing.folders.size())]; };
+  const auto some_folder = [&] {
+    return listing.folders.empty() ? root_ : listing.folders[Pick(listing.folders.size())];
+  };
   switch (fault) {
     case Fault::kCreated: {
       const std::string path = NewName(some_folder(), "n");
@@ -126,7 +127,8 @@ bool TreeMutator::Apply(Fault fault, const Listing& listing) {
     case Fault::kRenamed: {
       const bool folder = Pick(4) == 0 && !listing.folders.empty();
       if (!folder && listing.files.empty()) return false;
-      const std::string& from = folder ? listing.folders[Pick(listing.folders.size())] : listing.files[Pick(listing.files.size())];
+      const std::string& from =
+          folder ? listing.folders[Pick(listing.folders.size())] : listing.files[Pick(listing.files.size())];
       std::string into = some_folder();
       if (folder && (into == from || IsUnder(into, from))) into = ParentOf(from);
       const std::string to = NewName(into, "r");
@@ -137,7 +139,8 @@ bool TreeMutator::Apply(Fault fault, const Listing& listing) {
     case Fault::kMadeUnreadable: {
       const bool folder = Pick(5) == 0 && !listing.folders.empty();
       if (!folder && listing.files.empty()) return false;
-      const std::string& path = folder ? listing.folders[Pick(listing.folders.size())] : listing.files[Pick(listing.files.size())];
+      const std::string& path =
+          folder ? listing.folders[Pick(listing.folders.size())] : listing.files[Pick(listing.files.size())];
       Touch(path);
       return ::chmod(path.c_str(), folder ? 0311 : 0200) == 0;
     }
@@ -165,8 +168,10 @@ bool TreeMutator::Apply(Fault fault, const Listing& listing) {
       const std::string path = listing.folders[Pick(listing.folders.size())];
       Touch(path);
       // Read permission first, so that everything below can be listed and removed.
-      for (const auto& entry : fs::recursive_directory_iterator(path, fs::directory_options::skip_permission_denied, error)) {
-        if (entry.is_directory(error)) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, error);
+      for (const auto& entry :
+           fs::recursive_directory_iterator(path, fs::directory_options::skip_permission_denied, error)) {
+        if (entry.is_directory(error))
+          fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, error);
       }
       fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, error);
       return fs::remove_all(path, error) != static_cast<uintmax_t>(-1);
