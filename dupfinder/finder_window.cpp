@@ -170,6 +170,9 @@ void TForm1::WhenIdle(std::function<void()> job, Owner owner) {
     return;
   }
   queued_.emplace_back(owner, std::move(job));
+  // Nothing is running that would pick it up when it ends: a job of the open batch may have
+  // to pass the commands waiting for that batch.
+  if (depth_ == 0) QTimer::singleShot(0, this, [this] { RunQueued(); });
 }
 
 void TForm1::RunQueued() {
