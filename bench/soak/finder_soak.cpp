@@ -13,7 +13,7 @@
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QTableView>
-#include <QThread>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -123,18 +123,28 @@ void QuietOffscreenNotes(QtMsgType type, const QMessageLogContext& context, cons
   if (g_next_handler) g_next_handler(type, context, message);
 }
 
-// Runs the event loop until the window and every second start have been quiet for a moment.
+// Runs the application's event loop, as the program does between batches (objects deleted
+// later go only there), until the window and every second start have been quiet for a moment.
 bool Settle(kit::dup::TForm1& form, const SecondStarts& starts, int limit_ms = 600000) {
   QElapsedTimer limit, quiet;
   limit.start();
   quiet.start();
-  while (limit.elapsed() < limit_ms) {
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
     if (!form.Idle() || !starts.AllDone()) quiet.restart();
-    if (quiet.elapsed() >= 50) return true;
-    QThread::msleep(1);
-  }
-  return false;
+    if (quiet.elapsed() >= 50) loop.exit(0);
+    if (limit.elapsed() >= limit_ms) loop.exit(1);
+  });
+  poll.start(5);
+  return loop.exec() == 0;
+}
+
+// Waits, up to a second, for a batch of the window to be running.
+void AwaitBusy(kit::dup::TForm1& form) {
+  QElapsedTimer limit;
+  limit.start();
+  while (form.Idle() && limit.elapsed() < 1000) QApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 }  // namespace
@@ -253,7 +263,13 @@ int main(int argc, char** argv) {
     }
     TrashExpectation expected = ExpectTrash(form.Rows(), options.kind);
     confirmed = false;
-    if (chance(0.6)) form.Delete1Click();
+    if (chance(0.6)) {
+      if (chance(0.3)) {
+        launch(1);  // the delete waits for the second start's batch
+        AwaitBusy(form);
+      }
+      form.Delete1Click();
+    }
     const bool settled = Settle(form, starts);
     mutator.Stop();
     if (!settled || !Settle(form, starts)) {
