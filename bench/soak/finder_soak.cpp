@@ -125,7 +125,7 @@ void QuietOffscreenNotes(QtMsgType type, const QMessageLogContext& context, cons
 
 // Runs the application's event loop, as the program does between batches (objects deleted
 // later go only there), until the window and every second start have been quiet for a moment.
-bool Settle(kit::dup::TForm1& form, const SecondStarts& starts, int limit_ms = 600000) {
+bool Settle(kit::dup::TForm1& form, const SecondStarts& starts, int limit_ms = 120000) {
   QElapsedTimer limit, quiet;
   limit.start();
   quiet.start();
@@ -138,6 +138,11 @@ bool Settle(kit::dup::TForm1& form, const SecondStarts& starts, int limit_ms = 6
   });
   poll.start(5);
   return loop.exec() == 0;
+}
+
+std::string Stalled(kit::dup::TForm1& form, const SecondStarts& starts) {
+  return std::string(" (window ") + (form.Idle() ? "idle" : "busy") + ", second starts " +
+         (starts.AllDone() ? "done" : "waiting") + ")";
 }
 
 // Waits, up to a second, for a batch of the window to be running.
@@ -233,6 +238,7 @@ int main(int argc, char** argv) {
   uint64_t rss_warm = 0, rss_peak = 0, rss_after_warm_up = 0, rss_final = 0;
   uint64_t rows_seen = 0;
   int batch = 0, since_clear = 0;
+  bool hung = false;
   QElapsedTimer clock;
   clock.start();
   for (batch = 1; batch <= options.batches; ++batch) {
@@ -241,7 +247,8 @@ int main(int argc, char** argv) {
     launch(pick(3));
     form.DropPaths({chance(0.7) ? work.tree : mutator.SomeFolder()});
     if (!Settle(form, starts)) {
-      log.Fault("batch " + std::to_string(batch) + ": the window did not become idle");
+      log.Fault("batch " + std::to_string(batch) + ": the window did not become idle" + Stalled(form, starts));
+      hung = true;
       break;
     }
     if (chance(0.5)) form.ListView1ColumnClick(pick(5));
@@ -258,7 +265,9 @@ int main(int argc, char** argv) {
     }
     if (chance(0.15)) form.OnlyDupClick();
     if (!Settle(form, starts)) {
-      log.Fault("batch " + std::to_string(batch) + ": the window did not become idle after the checks");
+      log.Fault("batch " + std::to_string(batch) + ": the window did not become idle after the checks" +
+                Stalled(form, starts));
+      hung = true;
       break;
     }
     TrashExpectation expected = ExpectTrash(form.Rows(), options.kind);
@@ -273,9 +282,12 @@ int main(int argc, char** argv) {
     const bool settled = Settle(form, starts);
     mutator.Stop();
     if (!settled || !Settle(form, starts)) {
-      log.Fault("batch " + std::to_string(batch) + ": the window did not become idle after the delete");
+      log.Fault("batch " + std::to_string(batch) + ": the window did not become idle after the delete" +
+                Stalled(form, starts));
+      hung = true;
       break;
     }
+    starts.Join();  // all done: their stacks go now, not at the end
     expected.confirmed = confirmed;
     rows_seen += form.Rows().size();
     CheckRows(form.Rows(), options.kind, mutator, log);
@@ -307,7 +319,8 @@ int main(int argc, char** argv) {
     }
   }
   const int batches_run = std::min(batch, options.batches);
-  starts.Join();
+  if (!hung) starts.Join();  // a stalled window leaves its second starts waiting for ever
+  mutator.Stop();
   UnbindSeams();
 
   const double growth_mib =
@@ -346,6 +359,11 @@ int main(int argc, char** argv) {
   if (starts.Failures() > 0) log.Fault("second starts failed");
   std::printf("%s: %zu faults\n", log.faults.empty() ? "HELD" : "FAILED", log.faults.size());
 
+  if (hung) {
+    std::printf("the tree is kept in %s\n", work.root.c_str());
+    std::fflush(stdout);
+    std::_Exit(1);
+  }
   if (!options.keep) {
     std::error_code error;
     for (const auto& entry :
