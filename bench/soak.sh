@@ -6,7 +6,7 @@
 #   bench/soak.sh [BATCHES]
 # Environment: BUILD_DIR (default build; build-sanitize for the sanitized build), KINDS
 # (default "folder file"), FILES (tree size, default 300), SEED (default 1), RSS_BOUND_MIB
-# (growth allowed after the warm-up; default 8, 64 in a sanitized build), WORK (a folder
+# (growth allowed after the warm-up; the program's default: 8, 32 in a sanitized build), WORK (a folder
 # for the trees, default /tmp). Runs at low priority; exits 1 when a check failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,19 +20,12 @@ WORK=${WORK:-/tmp}
 soak=$BUILD_DIR/bench/finder-soak
 [ -x "$soak" ] || { echo "$soak is missing: ./kit.sh soak builds it" >&2; exit 1; }
 
-# AddressSanitizer keeps freed memory aside (quarantine) and its own bookkeeping, so resident
-# memory there settles higher and later.
-sanitized=0
-grep -q '^CMAKE_CXX_FLAGS:.*fsanitize\|^KIT_SANITIZE:BOOL=ON\|^KIT_FUZZ:BOOL=ON' "$BUILD_DIR/CMakeCache.txt" 2>/dev/null &&
-  sanitized=1
-RSS_BOUND_MIB=${RSS_BOUND_MIB:-$([ $sanitized = 1 ] && echo 64 || echo 8)}
-
 failed=()
 for kind in $KINDS; do
   echo "== $kind finder, $BATCHES batches"
   work=$(mktemp -d "$WORK/finder-soak-$kind-XXXXXX")
   if ! QT_QPA_PLATFORM=offscreen nice "$soak" --kind "$kind" --batches "$BATCHES" --files "$FILES" --seed "$SEED" \
-    --rss-bound-mib "$RSS_BOUND_MIB" --work "$work"; then
+    ${RSS_BOUND_MIB:+--rss-bound-mib "$RSS_BOUND_MIB"} --work "$work"; then
     failed+=("$kind")
   fi
 done

@@ -40,12 +40,29 @@ using namespace kit::soak;
 
 namespace {
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KIT_SOAK_ASAN 1
+#endif
+#elif defined(__SANITIZE_ADDRESS__)
+#define KIT_SOAK_ASAN 1
+#endif
+
+#ifdef KIT_SOAK_ASAN
+// AddressSanitizer keeps freed memory aside (256 MiB by default) and blocks of its own, so
+// resident memory starts higher and settles later; a small quarantine lets it settle.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
+constexpr double kRssBoundMib = 32;
+#else
+constexpr double kRssBoundMib = 8;
+#endif
+
 struct Options {
   RowKind kind = RowKind::kFolder;
   int batches = 300;
   size_t files = 300;
   uint32_t seed = 1;
-  double rss_bound_mib = 8;
+  double rss_bound_mib = kRssBoundMib;
   std::string work;
   bool keep = false;
 };
