@@ -252,7 +252,7 @@ int main(int argc, char** argv) {
   const std::string outside_before = Snapshot(work.outside), top_before = TopLevel(work.root);
   CheckLog log;
   const int warm_up = std::max(5, options.batches / 5);
-  uint64_t rss_warm = 0, rss_peak = 0, rss_after_warm_up = 0, rss_final = 0;
+  uint64_t rss_warm = 0, rss_peak = 0, rss_after_warm_up = 0, rss_final = 0, heap_warm = 0, heap_final = 0;
   uint64_t rows_seen = 0;
   int batch = 0, since_clear = 0;
   bool hung = false;
@@ -318,8 +318,10 @@ int main(int argc, char** argv) {
       mutator.ForgetTouched();
       since_clear = 0;
       const uint64_t rss = ResidentKiB();
+      heap_final = HeapInUseKiB();
       if (batch <= warm_up) {
         rss_warm = rss;
+        heap_warm = heap_final;
       } else {
         rss_after_warm_up = std::max(rss_after_warm_up, rss);
       }
@@ -330,8 +332,9 @@ int main(int argc, char** argv) {
       std::printf("batch %d: FAULT %s\n", batch, log.faults[i].c_str());
     }
     if (batch % 25 == 0) {
-      std::printf("batch %d: %lld s, rss %llu KiB\n", batch, static_cast<long long>(clock.elapsed() / 1000),
-                  static_cast<unsigned long long>(ResidentKiB()));
+      std::printf("batch %d: %lld s, rss %llu KiB, heap in use %llu KiB\n", batch,
+                  static_cast<long long>(clock.elapsed() / 1000), static_cast<unsigned long long>(ResidentKiB()),
+                  static_cast<unsigned long long>(HeapInUseKiB()));
       std::fflush(stdout);
     }
   }
@@ -373,6 +376,8 @@ int main(int argc, char** argv) {
       "growth after warm-up %.1f MiB (bound %.1f): %s\n",
       rss_warm / 1024.0, warm_up, rss_peak / 1024.0, rss_final / 1024.0, growth_mib, options.rss_bound_mib,
       memory_held ? "held" : "FAILED");
+  std::printf("  heap in use with the list empty: %.1f MiB after warm-up, %.1f MiB final\n", heap_warm / 1024.0,
+              heap_final / 1024.0);
   if (starts.Failures() > 0) log.Fault("second starts failed");
   std::printf("%s: %zu faults\n", log.faults.empty() ? "HELD" : "FAILED", log.faults.size());
 

@@ -1,5 +1,6 @@
 #include "bench/soak/soak_checks.hpp"
 
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -180,6 +181,11 @@ uint64_t ResidentKiB() {
   uint64_t pages = 0, resident = 0;
   statm >> pages >> resident;
   return resident * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE)) / 1024;
+}
+
+uint64_t HeapInUseKiB() {
+  const struct mallinfo2 info = ::mallinfo2();
+  return (info.uordblks + info.hblkhd) / 1024;
 }
 
 }  // namespace kit::soak

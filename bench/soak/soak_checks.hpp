@@ -46,5 +46,8 @@ std::string Snapshot(const std::string& folder);
 
 // Resident memory of this process in KiB (/proc/self/statm).
 uint64_t ResidentKiB();
+// Memory the program holds from malloc in KiB, free blocks in its heaps not counted, so that
+// growth of the heap's holes can be told from growth of what is kept.
+uint64_t HeapInUseKiB();
 
 }  // namespace kit::soak
