@@ -376,8 +376,10 @@ int main(int argc, char** argv) {
       "growth after warm-up %.1f MiB (bound %.1f): %s\n",
       rss_warm / 1024.0, warm_up, rss_peak / 1024.0, rss_final / 1024.0, growth_mib, options.rss_bound_mib,
       memory_held ? "held" : "FAILED");
-  std::printf("  heap in use with the list empty: %.1f MiB after warm-up, %.1f MiB final\n", heap_warm / 1024.0,
-              heap_final / 1024.0);
+  if (heap_final > 0) {  // AddressSanitizer's allocator does not report it
+    std::printf("  heap in use with the list empty: %.1f MiB after warm-up, %.1f MiB final\n", heap_warm / 1024.0,
+                heap_final / 1024.0);
+  }
   if (starts.Failures() > 0) log.Fault("second starts failed");
   std::printf("%s: %zu faults\n", log.faults.empty() ? "HELD" : "FAILED", log.faults.size());
 
