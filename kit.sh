@@ -10,6 +10,8 @@
 #   ./kit.sh windows                 cross-build the programs for 64-bit Windows into build-win/
 #   ./kit.sh windows-qt              build the Windows Qt that needs from source (about 70 minutes)
 #   ./kit.sh fuzz [SECONDS]          set up, build the fuzz targets and run each for SECONDS (60)
+#   ./kit.sh soak [BATCHES]          set up, build the finders' soak and run each finder through BATCHES (300)
+#   ./kit.sh soak-sanitized [BATCHES]  the same in the sanitized build, BATCHES (40) each
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -69,14 +71,15 @@ windows_setup() {
 
 # The second build, in build-sanitize/: clang with AddressSanitizer and UndefinedBehaviorSanitizer, the
 # tests of the engines and windows, and the fuzz targets. Any report ends its program with an error.
+# The finders' soak is built there too (KIT_SOAK); `cmake --build` arguments pick targets.
 build_sanitized() {
   ensure_packages "${SANITIZE_PACKAGES[@]}"
   # -O1 and line tables only: a third of the compile time, and reports still name file and line.
   local flags="-O1 -gline-tables-only -DNDEBUG"
-  cmake -S . -B build-sanitize -G Ninja -DKIT_TESTS=ON -DKIT_BENCH=OFF -DKIT_FUZZ=ON \
+  cmake -S . -B build-sanitize -G Ninja -DKIT_TESTS=ON -DKIT_BENCH=OFF -DKIT_FUZZ=ON -DKIT_SOAK=ON \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" >/dev/null
-  cmake --build build-sanitize
+  cmake --build build-sanitize "$@"
   export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1
   export UBSAN_OPTIONS=print_stacktrace=1
 }
@@ -149,6 +152,17 @@ case "${1:-}" in
     ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
     build_sanitized
     run_fuzzers "${2:-60}"
+    ;;
+  soak)
+    ensure_packages "${BUILD_PACKAGES[@]}"
+    cmake -S . -B build -G Ninja -DKIT_SOAK=ON >/dev/null
+    cmake --build build --target finder-soak
+    exec bench/soak.sh "${2:-300}"
+    ;;
+  soak-sanitized)
+    ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    build_sanitized --target finder-soak
+    BUILD_DIR=build-sanitize exec bench/soak.sh "${2:-40}"
     ;;
   format)
     sources | xargs -0 -r clang-format -i

@@ -32,6 +32,8 @@ class RowModel : public QAbstractTableModel {
   void ChecksChanged();
   // While locked (a worker reads the rows) the user cannot change check boxes.
   void SetLocked(bool locked) { locked_ = locked; }
+  // The rows as they stand, for reading only.
+  const RowStore& Rows() const { return store_; }
 
  private:
   RowStore& store_;

@@ -275,6 +275,27 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
     QVERIFY(Row("twin1") >= 0);
   }
 
+  // A command given between the messages of a second start's batch waits for that batch,
+  // whose later messages still go ahead of it.
+  void commandBetweenHandOffMessagesWaitsForTheBatch() {
+    form_->FormCreate({});
+    QStringList acknowledged;
+    auto send = [&](uint32_t number, QByteArray text = {}) {
+      form_->HandOff({number, text}, [&acknowledged, number] { acknowledged << QString::number(number); });
+    };
+    send(kit::kBeginBatchMessage);
+    send(kit::kScanPathMessage, QFile::encodeName(Path("odd")));
+    QTest::qWait(10);  // the window has taken up whatever waited: nothing is running
+    form_->Clear1Click();
+    QTest::qWait(10);
+    send(kit::kScanPathMessage, QFile::encodeName(Path("twin1")));
+    send(kit::kFinishBatchMessage);
+    QTRY_COMPARE(acknowledged, (QStringList{"1035", "1034", "1034", "1036"}));
+    QTRY_VERIFY(form_->Idle());
+    QCOMPARE(Panel(1), QString("Всего в списке: 0"));  // the clear ran after the batch's pass
+    QVERIFY(Column(0).isEmpty());
+  }
+
  private:
   static QStringList Captions(const QList<QAction*>& actions) {
     QStringList captions;

@@ -1,0 +1,53 @@
+#pragma once
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dupfinder/row_store.hpp"
+
+namespace kit::soak {
+
+class TreeMutator;
+
+// What the checks after each batch found: counts of what held, and a line per fault.
+struct CheckLog {
+  uint64_t rows_matched = 0;
+  uint64_t rows_explained = 0;  // differed from the disk where the mutator had changed it
+  uint64_t trashed = 0;
+  uint64_t trash_checked = 0;  // trashed entries matched against what was checked
+  std::vector<std::string> faults;
+  void Fault(const std::string& line);
+};
+
+enum class RowKind { kFolder, kFile };
+
+// Each row against the disk: the entry is there, its size cell is what the finder's
+// rule gives for it now (-1 for a file that cannot be read), its CRC cell is the
+// CRC of its bytes now, and a marked row has a partner in the list.
+void CheckRows(const dup::RowStore& rows, RowKind kind, const TreeMutator& mutator, CheckLog& log);
+
+// The paths the trash may hold after a delete of the rows `checked` (their paths):
+// for the file kind those files, for the folder kind the files directly in those folders.
+struct TrashExpectation {
+  RowKind kind = RowKind::kFile;
+  std::set<std::string> checked;  // as the rows give them, and with their folder part resolved
+  bool confirmed = false;
+};
+TrashExpectation ExpectTrash(const dup::RowStore& rows, RowKind kind);
+
+// Each entry of the trash under `trash` (its info file's Path= and the moved entry) was
+// expected and lay inside `tree`; the trash is emptied afterwards.
+void CheckAndEmptyTrash(const std::string& trash, const std::string& tree, const TrashExpectation& expected,
+                        CheckLog& log);
+
+// Names, kinds, sizes, modes and modification times of everything under `folder`, as one text.
+std::string Snapshot(const std::string& folder);
+
+// Resident memory of this process in KiB (/proc/self/statm).
+uint64_t ResidentKiB();
+// Memory the program holds from malloc in KiB, free blocks in its heaps not counted, so that
+// growth of the heap's holes can be told from growth of what is kept.
+uint64_t HeapInUseKiB();
+
+}  // namespace kit::soak

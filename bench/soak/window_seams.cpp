@@ -1,0 +1,45 @@
+#include "bench/soak/window_seams.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <QTableView>
+#include <cerrno>
+
+#include "dupfinder/file_access.hpp"
+#include "dupfinder/finder_window.hpp"
+#include "dupfinder/row_model.hpp"
+#include "platform/qt/trash_service.hpp"
+
+namespace kit::soak {
+namespace {
+
+int OpenUnlessUnreadable(int dir_fd, const char* path, int flags) {
+  struct stat st;
+  if (::fstatat(dir_fd, path, &st, 0) == 0 && (st.st_mode & S_IRUSR) == 0) {
+    errno = EACCES;
+    return -1;
+  }
+  return ::openat(dir_fd, path, flags);
+}
+
+}  // namespace
+
+void BindSeams(dup::TForm1& form, SoakDialogs dialogs) {
+  form.SetDialogs({
+      .show_error = [error = dialogs.error](QWidget*, const QString& message) { error(message); },
+      .trash = {.confirm = [confirm = dialogs.confirm_trash](QWidget*, qsizetype count,
+                                                             const QString& note) { return confirm(count, note); },
+                .report_failures = [report = dialogs.trash_failures](
+                                       QWidget*, const QStringList& failures) { report(failures); }},
+  });
+  dup::SetOpenAtForTesting(OpenUnlessUnreadable);
+}
+
+const dup::RowStore& ShownRows(const dup::TForm1& form) {
+  return static_cast<const dup::RowModel*>(form.ListView1->model())->Rows();
+}
+
+void UnbindSeams() { dup::SetOpenAtForTesting(nullptr); }
+
+}  // namespace kit::soak
