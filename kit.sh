@@ -136,7 +136,7 @@ case "${1:-}" in
     sources | xargs -0 -r clang-format --dry-run -Werror
     build -DKIT_TESTS=ON -DKIT_BENCH=ON
     (cd build && xvfb-run -a ctest --output-on-failure -j2)
-    [ "${KIT_WINDOWS:-0}" != 1 ] || windows_setup
+    if windows_part wanted; then windows_setup; fi
     windows_part test
     sanitized_tests
     ;;

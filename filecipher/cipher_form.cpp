@@ -1,7 +1,5 @@
 #include "cipher_form.hpp"
 
-#include <sys/stat.h>
-
 #include <QCheckBox>
 #include <QFile>
 #include <QGuiApplication>
@@ -13,6 +11,7 @@
 #include <QShowEvent>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+#include <filesystem>
 #include <utility>
 
 #include "cipher_key.hpp"
@@ -124,8 +123,9 @@ void TForm1::RunCipher() {
     const std::string output = name.PathFor(chosen);
     if (name.KeepsInexactName(chosen)) {
       // The dialog looked for the shown name, not for this one, before it let it be replaced.
-      struct stat there;
-      if (!dialogs_->ConfirmInexactName(this, name.shown(), lstat(output.c_str(), &there) == 0)) continue;
+      std::error_code unknown;
+      const auto there = std::filesystem::symlink_status(std::u8string(output.begin(), output.end()), unknown);
+      if (!dialogs_->ConfirmInexactName(this, name.shown(), std::filesystem::exists(there))) continue;
     }
     CipherOne(input, output, key.bytes);
   }

@@ -1,12 +1,7 @@
 #include "memory_ceiling.hpp"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace fitcalc {
@@ -81,18 +76,11 @@ std::optional<uint64_t> RoomUpFrom(std::string folder, const std::string& top, b
     // "max" (unified) or a huge number (v1) means no limit; the minimum keeps the latter harmless.
     const auto limit = limit_text ? ParseBytes(*limit_text) : std::nullopt;
     const auto usage = usage_text ? ParseBytes(*usage_text) : std::nullopt;
-    if (limit && usage) room = std::min(room.value_or(UINT64_MAX), *limit > *usage ? *limit - *usage : 0);
+    if (limit && usage)
+      room = std::min(room.value_or(UINT64_MAX), limit.value() - std::min(limit.value(), usage.value()));
     if (folder.size() <= top.size()) return room;
     folder.erase(std::max(folder.rfind('/'), top.size()));
   }
-}
-
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  std::ifstream file(path);
-  if (!file) return std::nullopt;
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
 }
 
 }  // namespace
@@ -145,28 +133,6 @@ std::optional<uint64_t> CgroupRoom(std::string_view cgroup_text, std::string_vie
     if (found) room = std::min(room.value_or(UINT64_MAX), *found);
   }
   return room;
-}
-
-MemoryLimits CurrentMemoryLimits() {
-  MemoryLimits limits;
-  const long pages = sysconf(_SC_PHYS_PAGES), page_size = sysconf(_SC_PAGESIZE);
-  if (pages > 0 && page_size > 0) limits.physical = static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size);
-
-  rlimit address_space{};
-  if (getrlimit(RLIMIT_AS, &address_space) == 0 && address_space.rlim_cur != RLIM_INFINITY) {
-    limits.address_space_limit = address_space.rlim_cur;
-  }
-  // The first figure of statm is the mapped size in pages.
-  if (const auto statm = ReadWholeFile("/proc/self/statm"); statm && page_size > 0) {
-    if (const auto mapped = ParseBytes(Split(*statm, ' ')[0])) {
-      limits.address_space_used = *mapped * static_cast<uint64_t>(page_size);
-    }
-  }
-
-  const auto cgroup = ReadWholeFile("/proc/self/cgroup");
-  const auto mountinfo = ReadWholeFile("/proc/self/mountinfo");
-  if (cgroup && mountinfo) limits.cgroup_room = CgroupRoom(*cgroup, *mountinfo, ReadWholeFile);
-  return limits;
 }
 
 }  // namespace fitcalc

@@ -42,6 +42,20 @@ void ViewFile::Close() {
   size_ = 0;
 }
 
+// A second descriptor over a duplicate of the handle, for the search's own thread.
+int ViewFile::Duplicate() const {
+  if (fd_ < 0) return -1;
+  HANDLE copy = nullptr;
+  const HANDLE process = GetCurrentProcess();
+  if (!DuplicateHandle(process, reinterpret_cast<HANDLE>(_get_osfhandle(fd_)), process, &copy, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS)) {
+    return -1;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(copy), _O_RDONLY | _O_BINARY);
+  if (fd < 0) CloseHandle(copy);
+  return fd;
+}
+
 size_t ViewFile::ReadAt(uint64_t offset, std::span<unsigned char> buffer) const {
   if (fd_ < 0 || buffer.empty()) return 0;
   OVERLAPPED at{};

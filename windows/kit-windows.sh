@@ -2,8 +2,10 @@
 # The Windows part of kit.sh:
 #   build     cross-build every program for 64-bit Windows into build-win/, with what it needs beside it
 #   qt        build the Windows Qt from Debian's qt6-base source into the cache (about 70 minutes on 2 cores)
-#   test      with KIT_WINDOWS=1: build, then run the Windows tests under Wine (skipped with one line when
-#             KIT_WINDOWS is not 1 or no Windows Qt is found)
+#   wanted    exits 0 when the test command will run the Windows part: a Windows Qt is found and
+#             KIT_WINDOWS is not 0
+#   test      build, then run the Windows tests under Wine (skipped with one line when KIT_WINDOWS=0
+#             or no Windows Qt is found)
 # The Windows Qt is looked for in $KIT_WINDOWS_QT (an unpacked tree or its .tar.xz), else in
 # ../shared/qt6-mingw-6.4.2.tar.xz beside the checkout's folder; it is unpacked into $KIT_CACHE (default
 # ~/.cache/kit) and never into the checkout.
@@ -101,14 +103,17 @@ case "${1:-}" in
     [ -n "$qt" ] || { echo "No Windows Qt: set KIT_WINDOWS_QT to an unpacked Qt for MinGW or its .tar.xz" >&2; exit 1; }
     build "$qt"
     ;;
+  wanted)
+    [ "${KIT_WINDOWS:-1}" != 0 ] && [ -n "$(find_windows_qt)" ]
+    ;;
   test)
-    if [ "${KIT_WINDOWS:-0}" != 1 ]; then
-      echo "Windows part skipped: set KIT_WINDOWS=1 to cross-build and test under Wine"
+    if [ "${KIT_WINDOWS:-1}" = 0 ]; then
+      echo "Windows part skipped: KIT_WINDOWS=0"
       exit 0
     fi
     qt=$(find_windows_qt)
     if [ -z "$qt" ]; then
-      echo "Windows part skipped: no Windows Qt here (set KIT_WINDOWS_QT)"
+      echo "Windows part skipped: no Windows Qt here (set KIT_WINDOWS_QT, or build one with ./kit.sh windows-qt)"
       exit 0
     fi
     start=$(date +%s)
