@@ -8,7 +8,7 @@
 #   ./kit.sh uninstall               remove exactly the files that those installs wrote
 #   ./kit.sh package                 build in build-deb/ and write the Debian package there
 #   ./kit.sh windows                 cross-build the programs for 64-bit Windows into build-win/
-#   ./kit.sh windows-qt              build the Windows Qt that needs from source (about 70 minutes)
+#   ./kit.sh windows-qt [TARGET...]  build the Windows Qt that needs from source (about 70 minutes)
 #   ./kit.sh fuzz [SECONDS]          set up, build the fuzz targets and run each for SECONDS (60)
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -116,7 +116,7 @@ run_fuzzers() {
 case "${1:-}" in
   windows | windows-qt)
     windows_setup
-    if [ "$1" = windows ]; then windows_part build; else windows_part qt; fi
+    if [ "$1" = windows ]; then windows_part build; else windows_part qt "${@:2}"; fi
     ;;
   run)
     [ $# -ge 2 ] || { echo "usage: $0 run PROGRAM [ARGS...]" >&2; exit 2; }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The Windows part of kit.sh:
 #   build     cross-build every program for 64-bit Windows into build-win/, with what it needs beside it
-#   qt        build the Windows Qt from Debian's qt6-base source into the cache (about 70 minutes on 2 cores)
+#   qt        build the Windows Qt from Debian's qt6-base source into the cache (about 70 minutes on 2 cores);
+#             qt TARGET... builds only those of its targets (say Core) and installs nothing: a check of the
+#             source, its adjustments and the configuration
 #   wanted    exits 0 when the test command will run the Windows part: a Windows Qt is found and
 #             KIT_WINDOWS is not 0
 #   test      build, then run the Windows tests under Wine (skipped with one line when KIT_WINDOWS=0
@@ -58,7 +60,7 @@ build_qt() {
   mkdir -p "$work"
   (cd "$work" && apt-get source -q qt6-base >/dev/null)
   local src
-  src=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -1)
+  src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -1)
   local platforms="$src/src/plugins/platforms"
   sed -i 's/QT_CONFIG(tabletevent)/0/g' "$platforms/windows/qwindowscontext.cpp" \
     "$platforms/windows/qwindowspointerhandler.cpp" "$platforms/windows/qwindowspointerhandler.h"
@@ -73,6 +75,11 @@ build_qt() {
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$CACHE/qt6-mingw" -DBUILD_SHARED_LIBS=ON \
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF "${features[@]}" "${CMAKE_EXTRA[@]}"
+  if [ $# -gt 0 ]; then
+    cmake --build "$work/build" --target "$@"
+    echo "Built $*; nothing installed (the source and build stay in $work)"
+    return
+  fi
   cmake --build "$work/build"
   rm -rf "$CACHE/qt6-mingw"
   cmake --install "$work/build"
@@ -96,7 +103,7 @@ case "${1:-}" in
     printf '%s\n' "${WINDOWS_PACKAGES[@]}"
     ;;
   qt)
-    build_qt
+    build_qt "${@:2}"
     ;;
   build)
     qt=$(find_windows_qt)
