@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <io.h>
 #include <windows.h>
 
 #include <array>
@@ -15,6 +14,7 @@
 #include "filecipher/replacing_file.hpp"
 #include "platform/io_error.hpp"
 #include "platform/path_parts.hpp"
+#include "platform/unique_fd.hpp"
 #include "view_file.hpp"
 
 namespace {
@@ -140,9 +140,9 @@ TEST_F(WideFiles, HexSearchReadsThroughTheDescriptorsHandle) {
   bytes.replace((4 << 20) + 3, 6, "иголка");
   kit::hexview::ViewFile file;
   ASSERT_TRUE(file.Open(Utf8(Write(u8"стог.bin", bytes))));
-  const int fd = file.Duplicate();
-  ASSERT_GE(fd, 0);
-  kit::hexview::FdSource source(fd);
+  const kit::UniqueFd fd(file.Duplicate());
+  ASSERT_TRUE(fd);
+  kit::hexview::FdSource source(fd.get());
   EXPECT_EQ(source.CurrentSize(), bytes.size());
   const auto parse = kit::hexview::ParsePattern("иголка", kit::hexview::PatternKind::kUtf8Text, false);
   ASSERT_TRUE(parse.pattern);
@@ -152,7 +152,6 @@ TEST_F(WideFiles, HexSearchReadsThroughTheDescriptorsHandle) {
   const auto found = kit::hexview::SearchFile(source, bytes.size(), matcher, 0, bytes.size(), progress, 1 << 20);
   EXPECT_EQ(found.kind, kit::hexview::SearchOutcome::kFound);
   EXPECT_EQ(found.offset, (4u << 20) + 3);
-  _close(fd);
 }
 
 TEST(WindowsPaths, ScanCursorResolvesAgainstDrivesAndShares) {
