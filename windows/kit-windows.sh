@@ -68,6 +68,12 @@ build_qt() {
     "$platforms/direct2d/CMakeLists.txt"
   sed -i 's/^#if QT_CONFIG(dynamicgl)$/#if QT_CONFIG(dynamicgl) \&\& QT_CONFIG(opengl)/' \
     "$platforms/windows/qwindowswindow.cpp"
+  # A newer source that no longer has these lines would fail much later, in the plugin's build.
+  for adjusted in "windows/qwindowswindow.cpp:QT_CONFIG(dynamicgl) && QT_CONFIG(opengl)" \
+    "windows/CMakeLists.txt:CONDITION FALSE" "direct2d/CMakeLists.txt:CONDITION FALSE"; do
+    grep -qF "${adjusted#*:}" "$platforms/${adjusted%%:*}" ||
+      { echo "qt6-base source: ${adjusted%%:*} did not take its adjustment" >&2; exit 1; }
+  done
   local features=()
   for f in sql opengl dbus printsupport openssl icu vulkan; do features+=("-DFEATURE_$f=OFF"); done
   for f in zlib pcre2 harfbuzz freetype png jpeg doubleconversion; do features+=("-DFEATURE_system_$f=OFF"); done
