@@ -8,7 +8,7 @@
 #   ./kit.sh uninstall               remove exactly the files that those installs wrote
 #   ./kit.sh package                 build in build-deb/ and write the Debian package there
 #   ./kit.sh windows                 cross-build the programs for 64-bit Windows into build-win/
-#   ./kit.sh windows-qt              build the Windows Qt that needs from source (about 70 minutes)
+#   ./kit.sh windows-qt [TARGET...]  build the Windows Qt that needs from source (about 70 minutes)
 #   ./kit.sh fuzz [SECONDS]          set up, build the fuzz targets and run each for SECONDS (60)
 #   ./kit.sh soak [BATCHES]          set up, build the finders' soak and run each finder through BATCHES (300)
 #   ./kit.sh soak-sanitized [BATCHES]  the same in the sanitized build, BATCHES (40) each
@@ -119,7 +119,7 @@ run_fuzzers() {
 case "${1:-}" in
   windows | windows-qt)
     windows_setup
-    if [ "$1" = windows ]; then windows_part build; else windows_part qt; fi
+    if [ "$1" = windows ]; then windows_part build; else windows_part qt "${@:2}"; fi
     ;;
   run)
     [ $# -ge 2 ] || { echo "usage: $0 run PROGRAM [ARGS...]" >&2; exit 2; }
@@ -139,7 +139,7 @@ case "${1:-}" in
     sources | xargs -0 -r clang-format --dry-run -Werror
     build -DKIT_TESTS=ON -DKIT_BENCH=ON
     (cd build && xvfb-run -a ctest --output-on-failure -j2)
-    [ "${KIT_WINDOWS:-0}" != 1 ] || windows_setup
+    if windows_part wanted; then windows_setup; fi
     windows_part test
     sanitized_tests
     ;;

@@ -1,11 +1,9 @@
 #include "bytetwin/file_kind.hpp"
 
-#include <fcntl.h>
-#include <stdlib.h>
-
 #include "dupfinder/content_reader.hpp"
 #include "dupfinder/folder_listing.hpp"
 #include "platform/path_parts.hpp"
+#include "platform/per_thread.hpp"
 
 namespace kit::bytetwin {
 
@@ -22,18 +20,15 @@ void FileKind::ScanPath(const std::string& path, dup::ScanCursor& cursor, dup::R
 }
 
 dup::RowChecksum FileKind::Checksum(const std::string& row_path, dup::Progress& progress) const {
-  thread_local dup::ContentReader reader;
-  return reader.Read(AT_FDCWD, row_path.c_str(), &progress);
+  return PerThread<dup::ContentReader>().Read(AT_FDCWD, row_path.c_str(), &progress);
 }
 
 std::vector<std::string> FileKind::DeletePaths(const std::string& row_path, dup::ScanCursor&) const {
   // The folder part resolved, so the trash notes where the file really lies. A
   // link to a file stays a link: the link goes, not its target.
-  char* folder = ::realpath(DirectoryPart(row_path).c_str(), nullptr);
-  if (folder == nullptr) return {row_path};
-  std::string path = dup::JoinPath(folder, NamePart(row_path));
-  std::free(folder);
-  return {path};
+  const std::string folder = dup::ResolvedPath(DirectoryPart(row_path));
+  if (folder.empty()) return {row_path};
+  return {dup::JoinPath(folder, NamePart(row_path))};
 }
 
 }  // namespace kit::bytetwin

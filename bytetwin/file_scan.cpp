@@ -1,7 +1,3 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "bytetwin/file_kind.hpp"
 #include "bytetwin/file_walk.hpp"
 #include "dupfinder/folder_listing.hpp"
@@ -17,12 +13,8 @@ using dup::EntryKind;
 // What the scan makes of a path of its own: a file (a link that points nowhere
 // included, as the listing counts it), a folder, or something to pass over.
 EntryKind KindOfPath(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return EntryKind::kFolder;
-    return S_ISREG(st.st_mode) ? EntryKind::kFile : EntryKind::kOther;
-  }
-  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) ? EntryKind::kFile : EntryKind::kOther;
+  const EntryKind kind = dup::PathKind(path);
+  return kind == EntryKind::kDangling ? EntryKind::kFile : kind;
 }
 
 }  // namespace

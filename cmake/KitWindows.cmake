@@ -10,6 +10,9 @@ target_include_directories(PkgConfig::XXHASH SYSTEM INTERFACE ${CMAKE_BINARY_DIR
 
 # Wide-character Windows APIs; nothing older than Windows 7 is supported.
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+# GCC cannot keep 32-byte stack alignment on 64-bit Windows; its AVX spills must not fault
+# where a slot is only 16-byte aligned.
+add_compile_options(-Wa,-muse-unaligned-vector-move)
 
 # The engine tests run under Wine (KIT_WIN_TESTS); GoogleTest is built from Debian's sources.
 option(KIT_WIN_TESTS "Build the Windows tests that run under Wine" OFF)

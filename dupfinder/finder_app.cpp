@@ -1,25 +1,12 @@
 #include "dupfinder/finder_app.hpp"
 
-#include <sys/resource.h>
-
 #include "dupfinder/finder_window.hpp"
 #include "platform/arguments.hpp"
+#include "platform/open_file_limit.hpp"
 #include "platform/qt/gui_application.hpp"
 #include "platform/qt/single_instance.hpp"
 
 namespace kit::dup {
-namespace {
-
-// Deep trees keep one folder open per level of the walk.
-void RaiseOpenFileLimit() {
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-    limit.rlim_cur = limit.rlim_max;
-    ::setrlimit(RLIMIT_NOFILE, &limit);
-  }
-}
-
-}  // namespace
 
 int RunFinder(int argc, char** argv, const FinderKind& kind, const WindowLayout& layout,
               const std::function<void(TForm1&)>& prepare) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "dupfinder/file_access.hpp"
@@ -86,6 +87,20 @@ bool IdOfFolder(int dir_fd, FolderId& id) {
   if (::fstat(dir_fd, &st) != 0) return false;
   id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   return true;
+}
+
+EntryKind PathKind(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) return KindOfMode(st.st_mode);
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) ? EntryKind::kDangling : EntryKind::kOther;
+}
+
+std::string ResolvedPath(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return {};
+  std::string resolved = real;
+  std::free(real);
+  return resolved;
 }
 
 std::string JoinPath(const std::string& folder, const std::string& name) {

@@ -3,6 +3,14 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+// Windows has no descriptor for the working folder; a path relative to it goes
+// with this in its place.
+#define AT_FDCWD (-100)
+#else
+#include <fcntl.h>  // AT_FDCWD
+#endif
+
 namespace kit::dup {
 
 // What a finder makes of a folder entry. A link counts as what it points to; a
@@ -36,6 +44,14 @@ struct FolderId {
   friend bool operator==(const FolderId&, const FolderId&) = default;
 };
 bool IdOfFolder(int dir_fd, FolderId& id);
+
+// What a path of its own names, followed to its end: a link that points nowhere
+// is `kDangling`; a path that cannot be looked at at all is `kOther`.
+EntryKind PathKind(const std::string& path);
+
+// The path with every link resolved, as the system reports it; empty when that
+// cannot be had.
+std::string ResolvedPath(const std::string& path);
 
 // `folder` + "/" + `name`, without doubling the separator of the root.
 std::string JoinPath(const std::string& folder, const std::string& name);

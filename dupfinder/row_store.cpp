@@ -1,6 +1,7 @@
 #include "dupfinder/row_store.hpp"
 
 #include "checksum/crc32.hpp"
+#include "platform/path_parts.hpp"
 
 namespace kit::dup {
 
@@ -31,7 +32,7 @@ std::string RowStore::RowPath(const Row& row) const {
 
 void RowStore::RowPath(const Row& row, std::string& path) const {
   path.assign(Folder(row));
-  path += '/';
+  path += kNativePaths.separator;
   path += Name(row);
 }
 

@@ -1,13 +1,10 @@
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 
 #include "checksum/crc32.hpp"
 #include "foldertwin/folder_kind.hpp"
 #include "platform/io_error.hpp"
+#include "platform/per_thread.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace kit::foldertwin {
@@ -56,10 +53,7 @@ std::vector<std::string> FolderFiles(const std::string& path) {
   // The folder as the system reports it once entered: links resolved, so the
   // trash notes where the files really lie.
   std::string base = dup::NormalPath(path);
-  if (char* real = ::realpath(base.c_str(), nullptr)) {
-    base = real;
-    std::free(real);
-  }
+  if (std::string real = dup::ResolvedPath(base); !real.empty()) base = std::move(real);
   std::vector<std::string> files;
   for (const FolderEntry& entry : entries) {
     if (entry.kind == EntryKind::kFile) files.push_back(dup::JoinPath(base, entry.name));
@@ -80,8 +74,7 @@ void FolderKind::ScanPath(const std::string& path, dup::ScanCursor& cursor, dup:
 }
 
 dup::RowChecksum FolderKind::Checksum(const std::string& row_path, dup::Progress& progress) const {
-  thread_local FolderCrcBuffers buffers;
-  return FolderCrc(row_path, buffers, &progress);
+  return FolderCrc(row_path, PerThread<FolderCrcBuffers>(), &progress);
 }
 
 std::vector<std::string> FolderKind::DeletePaths(const std::string& row_path, dup::ScanCursor& cursor) const {

@@ -1,6 +1,4 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <cerrno>
 
 #include "dupfinder/folder_walk.hpp"
 #include "dupfinder/worker_threads.hpp"
@@ -56,8 +54,7 @@ int64_t FolderSize(int dir_fd, const std::vector<FolderEntry>& entries) {
 
 void ScanPath(const std::string& path, dup::ScanCursor& cursor, dup::RowStore& rows, dup::Progress& progress) {
   const std::string absolute = cursor.Resolve(path);
-  struct stat st;
-  if (::stat(absolute.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  if (dup::PathKind(absolute) != EntryKind::kFolder) return;
   const int fd = dup::OpenFolderHandle(AT_FDCWD, absolute.c_str());
   if (fd < 0) throw IoErrorFromErrno(errno);
   cursor.MoveTo(absolute);

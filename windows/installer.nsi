@@ -28,8 +28,21 @@ UninstPage instfiles
 
 Section "kit"
   SetOutPath "$INSTDIR"
-  File "${BIN}\*.exe"
-  File "${BIN}\*.dll"
+  ; Named one by one, as the uninstaller removes them: nothing else in BIN comes along.
+  File "${BIN}\foldertwin.exe"
+  File "${BIN}\bytetwin.exe"
+  File "${BIN}\hexview.exe"
+  File "${BIN}\fitcalc.exe"
+  File "${BIN}\filecipher.exe"
+  File "${BIN}\namecopy.exe"
+  File "${BIN}\parentopen.exe"
+  File "${BIN}\Qt6Core.dll"
+  File "${BIN}\Qt6Gui.dll"
+  File "${BIN}\Qt6Widgets.dll"
+  File "${BIN}\Qt6Network.dll"
+  File "${BIN}\libstdc++-6.dll"
+  File "${BIN}\libgcc_s_seh-1.dll"
+  File "${BIN}\libwinpthread-1.dll"
   File "${BIN}\qt.conf"
   SetOutPath "$INSTDIR\platforms"
   File "${BIN}\platforms\qwindows.dll"
@@ -40,11 +53,16 @@ Section "kit"
   SetOutPath "$INSTDIR"
 
   CreateDirectory "$SMPROGRAMS\kit"
+  CreateShortcut "$SMPROGRAMS\kit\Двойники папок.lnk" "$INSTDIR\foldertwin.exe"
+  CreateShortcut "$SMPROGRAMS\kit\Двойники файлов.lnk" "$INSTDIR\bytetwin.exe"
   CreateShortcut "$SMPROGRAMS\kit\Шестнадцатеричный просмотр.lnk" "$INSTDIR\hexview.exe"
   CreateShortcut "$SMPROGRAMS\kit\Калькулятор заполнения.lnk" "$INSTDIR\fitcalc.exe"
   CreateShortcut "$SENDTO\Копирование путей.lnk" "$INSTDIR\namecopy.exe"
   CreateShortcut "$SENDTO\Открытие содержащей папки.lnk" "$INSTDIR\parentopen.exe"
 
+  !insertmacro Verb "Directory" foldertwin "Найти одинаковые папки" foldertwin
+  !insertmacro Verb "Directory" bytetwin "Найти одинаковые файлы" bytetwin
+  !insertmacro Verb "*" bytetwin "Найти одинаковые файлы" bytetwin
   !insertmacro Verb "*" hexview "Открыть в шестнадцатеричном просмотре" hexview
   !insertmacro Verb "*" filecipher "Зашифровать или расшифровать" filecipher
 
@@ -60,9 +78,14 @@ SectionEnd
 
 ; Removes exactly what the installer put there: never a whole folder the user may have filled.
 Section "Uninstall"
+  DeleteRegKey HKCU "${CLASSES}\Directory\shell\kit.foldertwin"
+  DeleteRegKey HKCU "${CLASSES}\Directory\shell\kit.bytetwin"
+  DeleteRegKey HKCU "${CLASSES}\*\shell\kit.bytetwin"
   DeleteRegKey HKCU "${CLASSES}\*\shell\kit.hexview"
   DeleteRegKey HKCU "${CLASSES}\*\shell\kit.filecipher"
   DeleteRegKey HKCU "${UNINST_KEY}"
+  Delete "$SMPROGRAMS\kit\Двойники папок.lnk"
+  Delete "$SMPROGRAMS\kit\Двойники файлов.lnk"
   Delete "$SMPROGRAMS\kit\Шестнадцатеричный просмотр.lnk"
   Delete "$SMPROGRAMS\kit\Калькулятор заполнения.lnk"
   RMDir "$SMPROGRAMS\kit"
@@ -75,6 +98,8 @@ Section "Uninstall"
   RMDir "$INSTDIR\styles"
   Delete "$INSTDIR\translations\qtbase_ru.qm"
   RMDir "$INSTDIR\translations"
+  Delete "$INSTDIR\foldertwin.exe"
+  Delete "$INSTDIR\bytetwin.exe"
   Delete "$INSTDIR\fitcalc.exe"
   Delete "$INSTDIR\hexview.exe"
   Delete "$INSTDIR\filecipher.exe"

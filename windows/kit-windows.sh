@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # The Windows part of kit.sh:
 #   build     cross-build every program for 64-bit Windows into build-win/, with what it needs beside it
-#   qt        build the Windows Qt from Debian's qt6-base source into the cache (about 70 minutes on 2 cores)
-#   test      with KIT_WINDOWS=1: build, then run the Windows tests under Wine (skipped with one line when
-#             KIT_WINDOWS is not 1 or no Windows Qt is found)
+#   qt        build the Windows Qt from Debian's qt6-base source into the cache (about 70 minutes on 2 cores);
+#             qt TARGET... builds only those of its targets (say Core) and installs nothing: a check of the
+#             source, its adjustments and the configuration
+#   wanted    exits 0 when the test command will run the Windows part: a Windows Qt is found and
+#             KIT_WINDOWS is not 0
+#   test      build, then run the Windows tests under Wine (skipped with one line when KIT_WINDOWS=0
+#             or no Windows Qt is found)
 # The Windows Qt is looked for in $KIT_WINDOWS_QT (an unpacked tree or its .tar.xz), else in
 # ../shared/qt6-mingw-6.4.2.tar.xz beside the checkout's folder; it is unpacked into $KIT_CACHE (default
 # ~/.cache/kit) and never into the checkout.
@@ -56,7 +60,7 @@ build_qt() {
   mkdir -p "$work"
   (cd "$work" && apt-get source -q qt6-base >/dev/null)
   local src
-  src=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -1)
+  src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -1)
   local platforms="$src/src/plugins/platforms"
   sed -i 's/QT_CONFIG(tabletevent)/0/g' "$platforms/windows/qwindowscontext.cpp" \
     "$platforms/windows/qwindowspointerhandler.cpp" "$platforms/windows/qwindowspointerhandler.h"
@@ -64,6 +68,12 @@ build_qt() {
     "$platforms/direct2d/CMakeLists.txt"
   sed -i 's/^#if QT_CONFIG(dynamicgl)$/#if QT_CONFIG(dynamicgl) \&\& QT_CONFIG(opengl)/' \
     "$platforms/windows/qwindowswindow.cpp"
+  # A newer source that no longer has these lines would fail much later, in the plugin's build.
+  for adjusted in "windows/qwindowswindow.cpp:QT_CONFIG(dynamicgl) && QT_CONFIG(opengl)" \
+    "windows/CMakeLists.txt:CONDITION FALSE" "direct2d/CMakeLists.txt:CONDITION FALSE"; do
+    grep -qF "${adjusted#*:}" "$platforms/${adjusted%%:*}" ||
+      { echo "qt6-base source: ${adjusted%%:*} did not take its adjustment" >&2; exit 1; }
+  done
   local features=()
   for f in sql opengl dbus printsupport openssl icu vulkan; do features+=("-DFEATURE_$f=OFF"); done
   for f in zlib pcre2 harfbuzz freetype png jpeg doubleconversion; do features+=("-DFEATURE_system_$f=OFF"); done
@@ -71,6 +81,11 @@ build_qt() {
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$CACHE/qt6-mingw" -DBUILD_SHARED_LIBS=ON \
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF "${features[@]}" "${CMAKE_EXTRA[@]}"
+  if [ $# -gt 0 ]; then
+    cmake --build "$work/build" --target "$@"
+    echo "Built $*; nothing installed (the source and build stay in $work)"
+    return
+  fi
   cmake --build "$work/build"
   rm -rf "$CACHE/qt6-mingw"
   cmake --install "$work/build"
@@ -94,21 +109,24 @@ case "${1:-}" in
     printf '%s\n' "${WINDOWS_PACKAGES[@]}"
     ;;
   qt)
-    build_qt
+    build_qt "${@:2}"
     ;;
   build)
     qt=$(find_windows_qt)
     [ -n "$qt" ] || { echo "No Windows Qt: set KIT_WINDOWS_QT to an unpacked Qt for MinGW or its .tar.xz" >&2; exit 1; }
     build "$qt"
     ;;
+  wanted)
+    [ "${KIT_WINDOWS:-1}" != 0 ] && [ -n "$(find_windows_qt)" ]
+    ;;
   test)
-    if [ "${KIT_WINDOWS:-0}" != 1 ]; then
-      echo "Windows part skipped: set KIT_WINDOWS=1 to cross-build and test under Wine"
+    if [ "${KIT_WINDOWS:-1}" = 0 ]; then
+      echo "Windows part skipped: KIT_WINDOWS=0"
       exit 0
     fi
     qt=$(find_windows_qt)
     if [ -z "$qt" ]; then
-      echo "Windows part skipped: no Windows Qt here (set KIT_WINDOWS_QT)"
+      echo "Windows part skipped: no Windows Qt here (set KIT_WINDOWS_QT, or build one with ./kit.sh windows-qt)"
       exit 0
     fi
     start=$(date +%s)

@@ -1,19 +1,9 @@
 #include "platform/qt/single_instance.hpp"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <QDir>
 #include <QLocalSocket>
-#include <QStandardPaths>
-#include <QUrl>
 #include <QtEndian>
 
-#include "platform/qt/runtime_folder.hpp"
-#include "platform/unique_fd.hpp"
+#include "platform/qt/instance_socket.hpp"
 
 namespace kit {
 namespace {
@@ -21,21 +11,6 @@ namespace {
 constexpr char kAcknowledgement = 1;
 constexpr qsizetype kHeader = 8;
 constexpr uint32_t kMaxText = 1 << 20;
-
-// An exclusive flock held for the lifetime of the object.
-class NameLock {
- public:
-  explicit NameLock(const QString& path)
-      : fd_(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-    if (fd_) {
-      while (::flock(fd_.get(), LOCK_EX) != 0 && errno == EINTR) {
-      }
-    }
-  }
-
- private:
-  UniqueFd fd_;  // the lock goes with the descriptor
-};
 
 }  // namespace
 
@@ -59,27 +34,6 @@ HandOffRead TakeHandOffMessage(QByteArray& received, HandOffMessage& message) {
   message.number = number;
   message.text = std::move(text);
   return HandOffRead::kMessage;
-}
-
-QString InstanceSocketPath(const QString& window_class, const QString& caption) {
-  // Without a runtime folder the socket goes to the same private folder, not
-  // through Qt's fallback, which would warn.
-  QString folder = qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")
-                       ? PrivateRuntimeFolder()
-                       : QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (folder.isEmpty()) folder = QDir::tempPath();
-  const QString name = QString::fromLatin1(QUrl::toPercentEncoding(window_class + QLatin1Char('-') + caption));
-  return folder + QStringLiteral("/kit-") + name;
-}
-
-bool PeerIsSameUser(qintptr socket_descriptor) {
-  ucred credentials{};
-  socklen_t length = sizeof credentials;
-  if (::getsockopt(static_cast<int>(socket_descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) {
-    return false;
-  }
-  return credentials.uid == ::getuid();
 }
 
 bool SendHandOffMessages(QLocalSocket& socket, const std::vector<HandOffMessage>& messages) {
@@ -118,7 +72,7 @@ InstanceServer::~InstanceServer() {
 bool InstanceServer::HandOffOrListen(const QString& socket_path, const std::vector<HandOffMessage>& messages) {
   QLocalSocket socket;
   {
-    NameLock lock(socket_path + QStringLiteral(".lock"));
+    InstanceNameLock lock(socket_path + QStringLiteral(".lock"));
     socket.connectToServer(socket_path);
     if (!socket.waitForConnected(3000) || !PeerIsSameUser(socket.socketDescriptor())) {
       socket.abort();

@@ -7,17 +7,24 @@ setup=$1
 run=$2
 fail() { echo "FAIL: $*"; status=1; }
 status=0
+# The prefix wine-run.sh uses, for the tools called here directly too.
+export WINEPREFIX="${KIT_WINEPREFIX:-${WINEPREFIX:-$(dirname "$run")/wineprefix}}"
 users="$("$run" cmd /c echo %USERPROFILE% | tr -d '\r')"
 profile="$(WINEDEBUG=-all "${KIT_WINE:-/usr/lib/wine/wine64}" winepath -u "$users" 2>/dev/null)"
 [ -n "$profile" ] || profile="${WINEPREFIX}/drive_c/users/$(id -un)"
 dir="$profile/AppData/Local/Programs/kit"
 
 "$run" "$setup" /S
-for f in hexview.exe fitcalc.exe filecipher.exe namecopy.exe parentopen.exe Qt6Core.dll platforms/qwindows.dll \
-  uninstall.exe; do
+for f in foldertwin.exe bytetwin.exe hexview.exe fitcalc.exe filecipher.exe namecopy.exe parentopen.exe \
+  Qt6Core.dll platforms/qwindows.dll uninstall.exe; do
   [ -f "$dir/$f" ] || fail "not installed: $f"
 done
-"$run" reg query 'HKCU\Software\Classes\*\shell\kit.hexview\command' >/dev/null 2>&1 || fail "no hexview action"
+for key in '*\shell\kit.hexview' '*\shell\kit.filecipher' '*\shell\kit.bytetwin' 'Directory\shell\kit.bytetwin' \
+  'Directory\shell\kit.foldertwin'; do
+  "$run" reg query "HKCU\Software\Classes\\$key\command" >/dev/null 2>&1 || fail "no action $key"
+done
+ls "$profile/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/kit/" | grep -q 'Двойники папок' ||
+  fail "no Start-menu entry"
 "$run" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\kit' >/dev/null 2>&1 ||
   fail "no uninstall entry"
 ls "$profile/AppData/Roaming/Microsoft/Windows/SendTo/" | grep -q 'Копирование путей' || fail "no Send To entry"
@@ -30,7 +37,11 @@ sleep 2
 [ -f "$dir/users-own-file.txt" ] || fail "the user's file was removed"
 left=$(find "$dir" -type f ! -name users-own-file.txt | head -5)
 [ -z "$left" ] || fail "left behind: $left"
-"$run" reg query 'HKCU\Software\Classes\*\shell\kit.hexview' >/dev/null 2>&1 && fail "hexview action left"
+for key in '*\shell\kit.hexview' '*\shell\kit.filecipher' '*\shell\kit.bytetwin' 'Directory\shell\kit.bytetwin' \
+  'Directory\shell\kit.foldertwin'; do
+  "$run" reg query "HKCU\Software\Classes\\$key" >/dev/null 2>&1 && fail "action left: $key"
+done
+[ -e "$profile/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/kit" ] && fail "Start-menu folder left"
 "$run" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\kit' >/dev/null 2>&1 &&
   fail "uninstall entry left"
 ls "$profile/AppData/Roaming/Microsoft/Windows/SendTo/" | grep -q 'Копирование путей' && fail "Send To entry left"

@@ -258,4 +258,24 @@ TEST(WindowedPrograms, StartAndShowTheirFirstState) {
   fs::remove_all(dir);
 }
 
+TEST(WindowedPrograms, FindersStartOnAFolderAndTakeOverTheNextStart) {
+  const fs::path dir = fs::temp_directory_path() / L"kit поиск";
+  fs::create_directories(dir);
+  std::ofstream(dir / L"один.txt", std::ios::binary) << "same";
+  std::ofstream(dir / L"два.txt", std::ios::binary) << "same";
+  {
+    Program files(L"bytetwin.exe", L"\"" + dir.wstring() + L"\"");
+    EXPECT_EQ(files.AwaitTitle(L"CRC файла"), L"CRC файла");
+    // The second start hands its path to the running window over the user's pipe and ends.
+    Program second(L"bytetwin.exe", L"\"" + (dir / L"один.txt").wstring() + L"\"");
+    EXPECT_EQ(second.ExitCode(30s), 0);
+    EXPECT_EQ(files.ExitCode(0s), -1);
+  }
+  {
+    Program folders(L"foldertwin.exe", L"\"" + dir.wstring() + L"\"");
+    EXPECT_EQ(folders.AwaitTitle(L"CRC папки"), L"CRC папки");
+  }
+  fs::remove_all(dir);
+}
+
 }  // namespace

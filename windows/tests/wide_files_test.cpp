@@ -6,12 +6,17 @@
 #include <fstream>
 #include <string>
 
+#include "checksum/crc32.hpp"
+#include "dupfinder/scan_cursor.hpp"
 #include "filecipher/cipher_key.hpp"
 #include "filecipher/file_cipher.hpp"
 #include "filecipher/replacing_file.hpp"
+#include "hexview/fd_source.hpp"
+#include "hexview/file_search.hpp"
 #include "hexview/view_file.hpp"
 #include "platform/io_error.hpp"
 #include "platform/path_parts.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace {
 
@@ -115,6 +120,58 @@ TEST_F(WideFiles, CipherRefusesWhatItCannotWriteAndKeepsIt) {
     EXPECT_EQ(failure.side, CipherFailure::Side::kInput);
   }
   EXPECT_FALSE(fs::exists(dir_ / u8"выход.txt"));
+}
+
+TEST_F(WideFiles, FileCrcReadsAnyNameAndReportsWindowsCodes) {
+  std::string big((3 << 20) + 5, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 31 + (i >> 9));
+  const std::pair<std::u8string, std::string> files[] = {
+      {u8"пусто", ""}, {u8"цифры.txt", "123456789"}, {u8"большой ☃.bin", big}};
+  for (const auto& [name, bytes] : files) {
+    const uint32_t expected =
+        kit::UpdateCrcBytewise(0xFFFFFFFFu, bytes.data(), static_cast<int64_t>(bytes.size())) ^ 0xFFFFFFFFu;
+    EXPECT_EQ(kit::FileCrc(Utf8(Write(name, bytes))), expected) << bytes.size();
+  }
+  EXPECT_EQ(kit::FileCrc(Utf8(dir_ / u8"цифры.txt")), 0xCBF43926u);
+  try {
+    kit::FileCrc(Utf8(dir_ / u8"нет такого"));
+    FAIL() << "a missing file was read";
+  } catch (const kit::IoError& e) {
+    EXPECT_EQ(e.code(), 2);
+  }
+}
+
+TEST_F(WideFiles, HexSearchReadsThroughTheDescriptorsHandle) {
+  std::string bytes(5 << 20, 'a');
+  bytes.replace((4 << 20) + 3, 6, "иголка");
+  kit::hexview::ViewFile file;
+  ASSERT_TRUE(file.Open(Utf8(Write(u8"стог.bin", bytes))));
+  const kit::UniqueFd fd(file.Duplicate());
+  ASSERT_TRUE(fd);
+  kit::hexview::FdSource source(fd.get());
+  EXPECT_EQ(source.CurrentSize(), bytes.size());
+  const auto parse = kit::hexview::ParsePattern("иголка", kit::hexview::PatternKind::kUtf8Text, false);
+  ASSERT_TRUE(parse.pattern);
+  const kit::hexview::ByteMatcher matcher(*parse.pattern);
+  kit::hexview::SearchProgress progress;
+  // Small blocks, so the match straddles two reads.
+  const auto found = kit::hexview::SearchFile(source, bytes.size(), matcher, 0, bytes.size(), progress, 1 << 20);
+  EXPECT_EQ(found.kind, kit::hexview::SearchOutcome::kFound);
+  EXPECT_EQ(found.offset, (4u << 20) + 3);
+}
+
+TEST(WindowsPaths, ScanCursorResolvesAgainstDrivesAndShares) {
+  const kit::dup::ScanCursor cursor("C:\\Users\\u");
+  const std::pair<const char*, const char*> cases[] = {
+      {"photos", "C:\\Users\\u\\photos"},
+      {".\\a\\..\\b\\", "C:\\Users\\u\\b"},
+      {"..\\..\\..", "C:\\"},
+      {"d:/x//y/", "D:\\x\\y"},
+      {"\\top", "C:\\top"},
+      {"\\\\server\\share\\a\\..\\b", "\\\\server\\share\\b"},
+      {"", "C:\\Users\\u"},
+  };
+  for (const auto& [path, expected] : cases) EXPECT_EQ(cursor.Resolve(path), expected) << path;
 }
 
 TEST(WindowsPaths, NativeRuleIsTheWindowsOne) {

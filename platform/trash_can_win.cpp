@@ -1,0 +1,43 @@
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+
+#include <cerrno>
+
+#include "platform/trash_can.hpp"
+#include "platform/win/wide_text.hpp"
+#include "platform/win/win_files.hpp"
+
+namespace kit {
+
+// The recycle bin through the shell's file operation with undo. The kit has asked
+// once already, so the shell asks nothing, shows no progress and no error boxes; it
+// still warns where the entry would be destroyed rather than recycled (a volume
+// without a recycle bin). `error` is an errno where one fits (ENOENT, EACCES), else
+// the Windows error code, which the toolkit's error texts know on Windows.
+TrashMove MoveToTrashCan(const std::string& path) {
+  TrashMove move;
+  std::wstring from = WideText(path);
+  if (GetFileAttributesW(from.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    move.error = ErrnoFromWin32(GetLastError()) == ENOENT ? ENOENT : EACCES;
+    return move;
+  }
+  from.push_back(L'\0');  // the list of names ends with an empty one
+  SHFILEOPSTRUCTW operation{};
+  operation.wFunc = FO_DELETE;
+  operation.pFrom = from.c_str();
+  operation.fFlags =
+      FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI | FOF_NOCONFIRMMKDIR | FOF_WANTNUKEWARNING;
+  const int result = SHFileOperationW(&operation);
+  if (operation.fAnyOperationsAborted) {
+    move.error = ERROR_CANCELLED;
+  } else if (result != 0) {
+    // Codes below 0x71 are Windows error codes; the shell's own older codes above mean
+    // that the entry or its folder could not be touched.
+    const int mapped = result < 0x71 ? ErrnoFromWin32(static_cast<DWORD>(result)) : EACCES;
+    move.error = mapped == EIO ? result : mapped;
+  }
+  return move;
+}
+
+}  // namespace kit

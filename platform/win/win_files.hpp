@@ -1,0 +1,22 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace kit {
+
+// The errno that stands nearest to a Windows error code: ENOENT, EACCES, EMFILE,
+// ENAMETOOLONG, ENOTDIR, ENOSPC, else EIO.
+int ErrnoFromWin32(unsigned long code);
+
+// The path the system holds for an open handle (void* is a HANDLE), in the long form
+// ("\\?\C:\a\b", "\\?\UNC\server\share\a") that lifts the length limit and takes every
+// name as it is. Empty when the system does not say.
+std::wstring FinalPathOf(void* handle);
+
+// A long-form path in the usual spelling: "C:\a\b", "\\server\share\a".
+std::wstring UsualPath(std::wstring_view long_path);
+
+// Whether a path names its place without a working folder: "C:\x", "C:/x", "\\server\x".
+bool IsAbsoluteWindowsPath(std::string_view path);
+
+}  // namespace kit
