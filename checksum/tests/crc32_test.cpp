@@ -1,8 +1,6 @@
 #include "checksum/crc32.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -14,7 +12,7 @@
 #include "checksum/crc_paths.hpp"
 #include "checksum/crc_polynomial.hpp"
 #include "platform/io_error.hpp"
-#include "platform/unique_fd.hpp"
+#include "platform/tests/scratch_file.hpp"
 
 namespace kit {
 namespace crc_internal {
@@ -30,13 +28,13 @@ namespace fs = std::filesystem;
 class TempDir {
  public:
   TempDir() {
-    std::string templ = (fs::temp_directory_path() / "crcXXXXXX").string();
-    path_ = ::mkdtemp(templ.data());
+    path_ = scratch::FreshPath("crc");
+    fs::create_directory(path_);
   }
   ~TempDir() { fs::remove_all(path_); }
-  fs::path File(const std::string& name, const std::string& contents) const {
+  std::string File(const std::string& name, const std::string& contents) const {
     std::ofstream(path_ / name, std::ios::binary) << contents;
-    return path_ / name;
+    return (path_ / name).string();
   }
   const fs::path& path() const { return path_; }
 
@@ -44,11 +42,13 @@ class TempDir {
   fs::path path_;
 };
 
+#ifndef _WIN32
 int OpenDescriptors() {
   int n = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
   return n;
 }
+#endif
 
 TEST(Crc, TableIsTheReflectedPolynomial) {
   EXPECT_EQ(CrcTable()[0], 0u);
@@ -159,11 +159,8 @@ TEST(FileCrc, ReadsPastFourGibibytes) {
   TempDir dir;
   const fs::path path = dir.path() / "sparse";
   const int64_t size = (int64_t{4} << 30) + 3;
-  {
-    const UniqueFd fd(::open(path.c_str(), O_CREAT | O_WRONLY, 0600));
-    ASSERT_TRUE(fd);
-    ASSERT_EQ(::pwrite(fd.get(), "xyz", 3, size - 3), 3);
-  }
+  scratch::MakeSizedFile(path, size);
+  scratch::WriteAt(path, size - 3, "xyz", 3);
 
   // Zeros up to the tail, then "xyz": the register over zeros is fed in large steps.
   std::vector<unsigned char> zeros(1 << 20, 0);
@@ -181,22 +178,20 @@ TEST(FileCrc, SparseFileMatchesItsBytes) {
   const fs::path path = dir.path() / "sparse";
   std::string bytes((12 << 20) + 7, '\0');
   std::mt19937 rng(3);
-  {
-    const UniqueFd fd(::open(path.c_str(), O_CREAT | O_WRONLY, 0600));
-    ASSERT_TRUE(fd);
-    const std::pair<off_t, size_t> runs[] = {{1 << 20, 5000}, {(3 << 20) + 123, 10}, {5 << 20, (2 << 20) + 4321}};
-    for (const auto& [at, n] : runs) {
-      for (size_t i = 0; i < n; ++i) bytes[at + i] = static_cast<char>(rng());
-      ASSERT_EQ(::pwrite(fd.get(), bytes.data() + at, n, at), static_cast<ssize_t>(n));
-    }
-    ASSERT_EQ(::ftruncate(fd.get(), static_cast<off_t>(bytes.size())), 0);
+  scratch::MakeSizedFile(path, bytes.size());
+  const std::pair<size_t, size_t> runs[] = {{1 << 20, 5000}, {(3 << 20) + 123, 10}, {5 << 20, (2 << 20) + 4321}};
+  for (const auto& [at, n] : runs) {
+    for (size_t i = 0; i < n; ++i) bytes[at + i] = static_cast<char>(rng());
+    scratch::WriteAt(path, at, bytes.data() + at, n);
   }
   EXPECT_EQ(FileCrc(path.string()), UpdateCrcBytewise(0xFFFFFFFFu, bytes.data(), int64_t(bytes.size())) ^ 0xFFFFFFFFu);
 }
 
 TEST(FileCrc, FailuresCarryTheCodeAndLeakNothing) {
   TempDir dir;
+#ifndef _WIN32
   const int before = OpenDescriptors();
+#endif
   try {
     FileCrc((dir.path() / "missing").string());
     FAIL() << "no error";
@@ -206,7 +201,9 @@ TEST(FileCrc, FailuresCarryTheCodeAndLeakNothing) {
   }
   // A folder opens but cannot be read.
   EXPECT_THROW(FileCrc(dir.path().string()), IoError);
+#ifndef _WIN32  // no list of open handles to count there
   EXPECT_EQ(OpenDescriptors(), before);
+#endif
 }
 
 }  // namespace

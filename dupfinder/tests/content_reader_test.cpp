@@ -5,12 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <xxhash.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
 
 #include "checksum/crc32.hpp"
 #include "dupfinder/file_access.hpp"
+#include "dupfinder/folder_listing.hpp"
 #include "platform/io_error.hpp"
 
 namespace kit::dup {
@@ -54,10 +58,13 @@ TEST_F(ContentReaderTest, OneReadGivesTheStandardCrcAndXxh3) {
 
 TEST_F(ContentReaderTest, MissingAndUnreadableFilesThrow) {
   ContentReader reader;
-  EXPECT_THROW(reader.Read(AT_FDCWD, (dir_ / "none").c_str()), IoError);
+  EXPECT_THROW(reader.Read(AT_FDCWD, (dir_ / "none").string().c_str()), IoError);
   const std::string path = Write("locked", "abc");
   SetOpenAtForTesting([](int, const char*, int) {
     errno = EACCES;
+#ifdef _WIN32
+    SetLastError(ERROR_ACCESS_DENIED);  // what the Windows reader reports
+#endif
     return -1;
   });
   try {
@@ -71,10 +78,14 @@ TEST_F(ContentReaderTest, MissingAndUnreadableFilesThrow) {
 // A FIFO or a device that took a file's place after the scan fails the row
 // instead of blocking or reading forever.
 TEST_F(ContentReaderTest, NonRegularFilesFailWithoutBlocking) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no FIFOs or /dev/zero there";
+#else
   const fs::path fifo = dir_ / "pipe";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   ContentReader reader;
   for (const char* path : {fifo.c_str(), "/dev/zero"}) EXPECT_THROW(reader.Read(AT_FDCWD, path), IoError) << path;
+#endif
 }
 
 }  // namespace

@@ -75,7 +75,9 @@ TEST_F(DeletePlanTest, FailsWholeWhenACheckedRowsFilesCannotBeCollected) {
 TEST_F(DeletePlanTest, NamesOfOneFileGoOnceAndAreNoCopyThatStays) {
   Write("real/f", "data");
   fs::create_directories(root_ / "mnt");
-  fs::create_directory_symlink(root_ / "real", root_ / "alias");
+  std::error_code no_links;
+  fs::create_directory_symlink(root_ / "real", root_ / "alias", no_links);
+  if (no_links) GTEST_SKIP() << "no symbolic links here: " << no_links.message();
   fs::create_hard_link(root_ / "real/f", root_ / "real/hard");
   fs::create_symlink(root_ / "real/f", root_ / "real/soft");
   testing::BindMount mount(P("real"), P("mnt"));

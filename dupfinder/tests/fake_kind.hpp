@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <functional>
@@ -25,7 +26,8 @@ class FakeKind : public FinderKind {
   }
   const KindTraits& Traits() const override { return traits_; }
   void ScanPath(const std::string& path, ScanCursor&, RowStore& rows, Progress& progress) const override;
-  RowChecksum Checksum(const std::string& path, Progress&) const override {
+  RowChecksum Checksum(const std::string& row_path, Progress&) const override {
+    const std::string path = Key(row_path);
     ++calls;
     std::lock_guard lock(mutex_);
     {
@@ -37,7 +39,7 @@ class FakeKind : public FinderKind {
     return it->second;
   }
   std::vector<std::string> DeletePaths(const std::string& row_path, ScanCursor&) const override {
-    const auto it = files.find(row_path);
+    const auto it = files.find(Key(row_path));
     if (it == files.end()) throw IoError(5, EACCES);
     return it->second;
   }
@@ -54,6 +56,14 @@ class FakeKind : public FinderKind {
   mutable std::atomic<int> calls{0};
 
  private:
+  // Tables are keyed by "/d/<name>"; the Windows build joins a row's path with '\\'.
+  static std::string Key(std::string path) {
+#ifdef _WIN32
+    std::replace(path.begin(), path.end(), '\\', '/');
+#endif
+    return path;
+  }
+
   KindTraits traits_;
   mutable std::mutex mutex_;
   mutable std::map<std::string, int> calls_per_path_;

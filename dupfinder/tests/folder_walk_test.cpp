@@ -34,7 +34,8 @@ class FolderWalkTest : public testing::TempTreeTest {
 
   std::vector<std::string> Walk(unsigned threads) {
     RowStore rows;
-    WalkFolders(OpenFolderHandle(AT_FDCWD, root_.c_str()), root_.string(), rows, progress_, threads, RowPerEntry);
+    WalkFolders(OpenFolderHandle(AT_FDCWD, root_.string().c_str()), root_.string(), rows, progress_, threads,
+                RowPerEntry);
     std::vector<std::string> names;
     for (const Row& row : rows.rows) names.emplace_back(rows.Name(row));
     return names;
@@ -67,7 +68,9 @@ TEST_F(FolderWalkTest, WorkersWalkInTheOrderOfOneWalker) {
 
 TEST_F(FolderWalkTest, ALinkBackUpThePathIsPassedOverAndASideLinkIsWalked) {
   Write("a/b/f", "x");
-  fs::create_directory_symlink(root_ / "a", root_ / "a/b/up");
+  std::error_code no_links;
+  fs::create_directory_symlink(root_ / "a", root_ / "a/b/up", no_links);
+  if (no_links) GTEST_SKIP() << "no symbolic links here: " << no_links.message();
   fs::create_directory_symlink(root_ / "a/b", root_ / "side");
   std::vector<std::string> rows = Walk(2);
   std::sort(rows.begin(), rows.end());
@@ -76,11 +79,16 @@ TEST_F(FolderWalkTest, ALinkBackUpThePathIsPassedOverAndASideLinkIsWalked) {
 
 TEST_F(FolderWalkTest, ACancelledWalkAddsNothingAndLeavesNoFolderOpen) {
   Write("a/f", "x");
+#ifdef _WIN32  // no list of open handles to count there
+  progress_.Cancel();
+  EXPECT_TRUE(Walk(2).empty());
+#else
   const auto open_descriptors = [] { return std::distance(fs::directory_iterator("/proc/self/fd"), {}); };
   const auto before = open_descriptors();
   progress_.Cancel();
   EXPECT_TRUE(Walk(2).empty());
   EXPECT_EQ(open_descriptors(), before);
+#endif
 }
 
 }  // namespace

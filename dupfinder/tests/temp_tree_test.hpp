@@ -8,7 +8,9 @@
 #include <utility>
 
 #include "dupfinder/file_access.hpp"
+#ifndef _WIN32
 #include "dupfinder/tests/fault_injection.hpp"
+#endif
 
 namespace kit::dup::testing {
 
@@ -31,11 +33,13 @@ class TempTreeTest : public ::testing::Test {
     std::filesystem::create_directories((root_ / relative).parent_path());
     std::ofstream(root_ / relative, std::ios::binary) << bytes;
   }
+#ifndef _WIN32  // the blocking open falls back on openat, which Windows lacks
   // Makes opens of `name` fail from now on.
   void Block(const std::string& name) {
     blocked = name;
     SetOpenAtForTesting(FailingOpenAt);
   }
+#endif
 
   std::filesystem::path root_;
 

@@ -1,7 +1,7 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include <climits>
 #include <cstdlib>
@@ -17,7 +17,7 @@
 #include "hexview/scroll_map.hpp"
 #include "hexview/size_line.hpp"
 #include "hexview/view_model.hpp"
-#include "platform/unique_fd.hpp"
+#include "platform/tests/scratch_file.hpp"
 
 namespace kit::hexview {
 namespace {
@@ -142,13 +142,10 @@ TEST(ScrollMap, ProportionalBeyondInt) {
 // A scratch file removed with the test.
 class TempFile {
  public:
-  explicit TempFile(const std::vector<unsigned char>& bytes) {
-    char name[] = "/tmp/hexview-test-XXXXXX";
-    const UniqueFd fd(mkstemp(name));
-    path_ = name;
-    if (!bytes.empty()) {
-      EXPECT_EQ(write(fd.get(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
+  explicit TempFile(const std::vector<unsigned char>& bytes) : path_(scratch::FreshPath("hexview-test-").string()) {
+    std::ofstream file(path_, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    EXPECT_TRUE(file.flush()) << path_;
   }
   ~TempFile() { std::filesystem::remove(path_); }
   const std::string& path() const { return path_; }
@@ -211,10 +208,13 @@ TEST(ViewModel, OpenSetsRangeAndStartsAtTheTop) {
 
 TEST(ViewModel, FailedOpenEndsThePreviousView) {
   const TempFile file(Counting(5000));
-  const std::string folder = std::filesystem::temp_directory_path();
+  std::vector<std::string> bad_ones = {file.path() + ".missing", std::filesystem::temp_directory_path().string()};
+#ifndef _WIN32
   const std::string fifo = file.path() + ".fifo";  // must not wait for a writer
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  for (const std::string& bad : {file.path() + ".missing", folder, fifo}) {
+  bad_ones.push_back(fifo);
+#endif
+  for (const std::string& bad : bad_ones) {
     ViewModel model;
     ASSERT_TRUE(model.OpenViewFile(file.path(), 411));
     model.SetTopRow(10);
@@ -226,7 +226,9 @@ TEST(ViewModel, FailedOpenEndsThePreviousView) {
     EXPECT_EQ(model.top_row(), 0u);
     EXPECT_TRUE(model.ReadPage().empty());
   }
+#ifndef _WIN32
   std::filesystem::remove(fifo);
+#endif
 }
 
 TEST(ViewModel, NothingToReadWithoutRows) {
@@ -243,7 +245,7 @@ TEST(ViewModel, FileShrunkWhileShownReadsAsZeros) {
   ViewModel model;
   ASSERT_TRUE(model.OpenViewFile(file.path(), 411));
   model.SetTopRow(40);
-  ASSERT_EQ(truncate(file.path().c_str(), 10), 0);
+  std::filesystem::resize_file(file.path(), 10);
   const std::vector<unsigned char> page = model.ReadPage();
   ASSERT_EQ(page.size(), 27u * 16);
   for (unsigned char byte : page) ASSERT_EQ(byte, 0);
@@ -254,12 +256,8 @@ TEST(ViewModel, FileShrunkWhileShownReadsAsZeros) {
 TEST(ViewModel, SparseFileBeyondFourGiB) {
   const TempFile file({});
   const uint64_t size = 100 * kGiB + 7;
-  ASSERT_EQ(truncate(file.path().c_str(), static_cast<off_t>(size)), 0);
-  {
-    const UniqueFd fd(open(file.path().c_str(), O_WRONLY));
-    const char tail[] = "END";
-    ASSERT_EQ(pwrite(fd.get(), tail, 3, static_cast<off_t>(size - 3)), 3);
-  }
+  scratch::MakeSizedFile(file.path(), size);
+  scratch::WriteAt(file.path(), size - 3, "END", 3);
   ViewModel model;
   ASSERT_TRUE(model.OpenViewFile(file.path(), 411));
   EXPECT_EQ(model.file_size(), size);

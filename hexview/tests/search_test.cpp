@@ -13,6 +13,7 @@
 #include "hexview/fd_source.hpp"
 #include "hexview/file_search.hpp"
 #include "hexview/search_pattern.hpp"
+#include "platform/tests/scratch_file.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace kit::hexview {
@@ -31,22 +32,26 @@ ByteMatcher Matcher(std::string_view text, PatternKind kind, bool ignore_case = 
 // A file of `size` bytes (sparse where nothing is written), removed at the end.
 class SparseFile {
  public:
-  explicit SparseFile(uint64_t size) {
-    char name[] = "/tmp/hexview-search-XXXXXX";
-    fd_.reset(mkstemp(name));
-    path_ = name;
-    EXPECT_EQ(ftruncate(fd_.get(), static_cast<off_t>(size)), 0);
+  explicit SparseFile(uint64_t size) : path_(scratch::FreshPath("hexview-search-")) {
+    scratch::MakeSizedFile(path_, size);
+    fd_.reset(::open(path_.string().c_str(), O_RDONLY | kBinary));
+    EXPECT_TRUE(fd_) << path_;
   }
-  ~SparseFile() { std::filesystem::remove(path_); }
-  void Write(uint64_t offset, const Bytes& bytes) {
-    EXPECT_EQ(pwrite(fd_.get(), bytes.data(), bytes.size(), static_cast<off_t>(offset)),
-              static_cast<ssize_t>(bytes.size()));
+  ~SparseFile() {
+    fd_.reset();  // Windows removes no file that is still open
+    std::filesystem::remove(path_);
   }
+  void Write(uint64_t offset, const Bytes& bytes) { scratch::WriteAt(path_, offset, bytes.data(), bytes.size()); }
   int fd() const { return fd_.get(); }
 
  private:
+#ifdef _WIN32
+  static constexpr int kBinary = O_BINARY;
+#else
+  static constexpr int kBinary = 0;
+#endif
+  std::filesystem::path path_;
   UniqueFd fd_;
-  std::string path_;
 };
 
 // Counts what is read, and can fail or stop the search at a chosen offset.
@@ -179,7 +184,8 @@ TEST(ByteMatcher, AgreesWithAPlainSearch) {
   for (auto& b : hay) b = "ab\0 "[random() % 4];
   const std::string needles[] = {"ab", "b a", "\xFF", "a", std::string("ba\0b", 4), "zz"};
   for (const std::string& needle : needles) {
-    for (const size_t at : {0ul, 1ul, 15ul, 16ul, 31ul, 32ul, 33ul, 150ul, 300 - needle.size()}) {
+    for (const size_t at : {size_t{0}, size_t{1}, size_t{15}, size_t{16}, size_t{31}, size_t{32}, size_t{33},
+                            size_t{150}, 300 - needle.size()}) {
       Bytes with = hay;
       std::copy(needle.begin(), needle.end(), with.begin() + static_cast<long>(at));
       SearchPattern pattern;
@@ -223,6 +229,9 @@ TEST(SearchFile, BlockBoundariesAndEnds) {
 }
 
 TEST(SearchFile, SparseHolesAndData) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the Windows build is told no holes, so it would read all 64 GiB";
+#endif
   constexpr uint64_t kSize = uint64_t{1} << 36;  // 64 GiB, nearly all hole
   SparseFile file(kSize);
   const uint64_t middle = kSize / 2 + 12345;
