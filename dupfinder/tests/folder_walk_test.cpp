@@ -59,8 +59,9 @@ TEST_F(FolderWalkTest, WorkersWalkInTheOrderOfOneWalker) {
   const std::vector<std::string> one = Walk(1);
   ASSERT_EQ(one.size(), 150u);
   // A subfolder's rows stand together, where its entry was met.
-  const auto sub = (root_ / "t2/s3/").string();
+  const auto sub = (root_ / "t2" / "s3" / "").string();
   const auto first = std::find_if(one.begin(), one.end(), [&](const std::string& p) { return p.starts_with(sub); });
+  ASSERT_LE(first + 4, one.end());
   EXPECT_EQ(std::count_if(first, first + 4, [&](const std::string& p) { return p.starts_with(sub); }), 4);
   EXPECT_EQ(Walk(2), one);
   EXPECT_EQ(Walk(4), one);
