@@ -3,12 +3,12 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 #include "checksum/crc32.hpp"
 #include "checksum/crc_paths.hpp"
 #include "fuzz/check.hpp"
+#include "fuzz/placed_bytes.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
@@ -19,14 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t& cut : cuts) cut = input.ConsumeIntegralInRange<size_t>(0, 600);
   const std::vector<uint8_t> bytes = input.ConsumeRemainingBytes<uint8_t>();
 
-  // The bytes placed `offset` past a 64-byte boundary, in a buffer of exactly their length
-  // so that a read past the end is caught.
-  const size_t length = bytes.size() * repeat;
-  uint8_t* block = static_cast<uint8_t*>(std::aligned_alloc(64, (offset + length + 63) / 64 * 64 + 64));
-  uint8_t* buffer = block + offset;
-  for (size_t r = 0; r < repeat; ++r) {
-    if (!bytes.empty()) __builtin_memcpy(buffer + r * bytes.size(), bytes.data(), bytes.size());
-  }
+  const PlacedBytes placed(bytes, offset, repeat);
+  const uint8_t* const buffer = placed.data();
+  const size_t length = placed.size();
   std::vector<uint8_t> exact(buffer, buffer + length);
 
   const uint32_t expected = kit::UpdateCrcBytewise(start, exact.data(), static_cast<int64_t>(length));
@@ -44,6 +39,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     FUZZ_CHECK(path.update(crc, buffer + at, length - at) == expected);
   }
-  std::free(block);
   return 0;
 }

@@ -3,7 +3,6 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 #define XXH_INLINE_ALL
@@ -12,6 +11,7 @@
 
 #include "dupfinder/xxh3_stream.hpp"
 #include "fuzz/check.hpp"
+#include "fuzz/placed_bytes.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
@@ -21,12 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t& cut : cuts) cut = input.ConsumeIntegralInRange<size_t>(0, 2000);
   const std::vector<uint8_t> bytes = input.ConsumeRemainingBytes<uint8_t>();
 
-  const size_t length = bytes.size() * repeat;
-  uint8_t* block = static_cast<uint8_t*>(std::aligned_alloc(64, (offset + length + 63) / 64 * 64 + 64));
-  uint8_t* buffer = block + offset;
-  for (size_t r = 0; r < repeat; ++r) {
-    if (!bytes.empty()) __builtin_memcpy(buffer + r * bytes.size(), bytes.data(), bytes.size());
-  }
+  const PlacedBytes placed(bytes, offset, repeat);
+  const uint8_t* const buffer = placed.data();
+  const size_t length = placed.size();
   const XXH128_hash_t expected = XXH3_128bits(buffer, length);
 
   kit::dup::Xxh3Stream stream;
@@ -42,6 +39,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(digest.low == expected.low64 && digest.high == expected.high64);
     stream.Reset();
   }
-  std::free(block);
   return 0;
 }
