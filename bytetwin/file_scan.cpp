@@ -20,7 +20,7 @@ EntryKind KindOfPath(const std::string& path) {
 }  // namespace
 
 void AddFileRow(const std::string& path, dup::RowStore& rows) {
-  if (!dup::WithinPathLimit(path.size()) || KindOfPath(path) != EntryKind::kFile) return;
+  if (!dup::WithinPathLimit(path) || KindOfPath(path) != EntryKind::kFile) return;
   dup::Row row;
   row.folder = rows.texts.Add(DirectoryPart(path));
   row.name = rows.texts.Add(NamePart(path));

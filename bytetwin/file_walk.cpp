@@ -23,7 +23,7 @@ void AddFolderFiles(const dup::WalkedFolder& folder, dup::FolderRows& out, dup::
     if (entry.kind == EntryKind::kOther) continue;
     path.resize(prefix);
     path += entry.name;
-    if (!dup::WithinPathLimit(path.size())) continue;
+    if (!dup::WithinPathLimit(path)) continue;
     if (entry.kind == EntryKind::kFolder) {
       out.Enter(path);
       continue;

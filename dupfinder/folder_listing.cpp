@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -102,6 +103,8 @@ std::string ResolvedPath(const std::string& path) {
   std::free(real);
   return resolved;
 }
+
+bool WithinPathLimit(std::string_view path) { return path.size() < PATH_MAX; }
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
   std::string path = folder;

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #ifdef _WIN32
@@ -52,6 +53,10 @@ EntryKind PathKind(const std::string& path);
 // The path with every link resolved, as the system reports it; empty when that
 // cannot be had.
 std::string ResolvedPath(const std::string& path);
+
+// Whether a full path (in UTF-8) stays within the platform's path limit with its
+// terminating NUL: PATH_MAX bytes on Linux, MAX_PATH UTF-16 units on Windows.
+bool WithinPathLimit(std::string_view path);
 
 // `folder` + "/" + `name`, without doubling the separator of the root.
 std::string JoinPath(const std::string& folder, const std::string& name);

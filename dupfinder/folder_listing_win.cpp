@@ -91,6 +91,17 @@ std::string ResolvedPath(const std::string& path) {
   return final_path.empty() ? std::string() : Utf8Text(UsualPath(final_path));
 }
 
+bool WithinPathLimit(std::string_view path) {
+  // Counted as the UTF-16 text the system takes: one unit per character, two
+  // for a character past the Basic Multilingual Plane (a four-byte sequence).
+  size_t units = 0;
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) != 0x80) units += byte >= 0xF0 ? 2 : 1;
+  }
+  return units < MAX_PATH;
+}
+
 std::string JoinPath(const std::string& folder, const std::string& name) {
   std::string path = folder;
   if (path.empty() || (path.back() != '\\' && path.back() != '/')) path += '\\';

@@ -1,7 +1,6 @@
 #include "dupfinder/folder_walk.hpp"
 
 #include <fcntl.h>
-#include <limits.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -147,10 +146,8 @@ void Collect(WalkNode& node, RowStore& out) {
 }  // namespace
 
 void FolderRows::Enter(std::string path) {
-  if (WithinPathLimit(path.size())) entered_.emplace_back(rows.rows.size(), std::move(path));
+  if (WithinPathLimit(path)) entered_.emplace_back(rows.rows.size(), std::move(path));
 }
-
-bool WithinPathLimit(size_t length) { return length < PATH_MAX; }
 
 void WalkFolders(int fd, const std::string& path, RowStore& rows, Progress& progress, unsigned threads,
                  const FolderVisitor& visit) {

@@ -45,7 +45,4 @@ using FolderVisitor = std::function<void(const WalkedFolder& folder, FolderRows&
 void WalkFolders(int fd, const std::string& path, RowStore& rows, Progress& progress, unsigned threads,
                  const FolderVisitor& visit);
 
-// A full path the platform can still open, its terminating NUL included.
-bool WithinPathLimit(size_t length);
-
 }  // namespace kit::dup

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 
@@ -90,6 +91,29 @@ TEST_F(FolderWalkTest, ACancelledWalkAddsNothingAndLeavesNoFolderOpen) {
   EXPECT_TRUE(Walk(2).empty());
   EXPECT_EQ(open_descriptors(), before);
 #endif
+}
+
+// The limit counts what the system counts: bytes on Linux, UTF-16 units on
+// Windows, where a Cyrillic letter is two bytes of UTF-8 but one unit.
+TEST(PathLimitTest, CountsInTheSystemsOwnUnits) {
+  const auto repeat = [](std::string_view piece, size_t times) {
+    std::string text;
+    for (size_t i = 0; i < times; ++i) text += piece;
+    return text;
+  };
+#ifdef _WIN32
+  const size_t limit = 260;
+  EXPECT_TRUE(WithinPathLimit(repeat("\xD0\xB6", limit - 1)));  // "ж": two bytes, one unit
+  EXPECT_FALSE(WithinPathLimit(repeat("\xD0\xB6", limit)));
+  EXPECT_TRUE(WithinPathLimit(repeat("\xF0\x9F\x98\x80", (limit - 1) / 2)));  // two units each
+  EXPECT_FALSE(WithinPathLimit(repeat("\xF0\x9F\x98\x80", limit / 2)));
+#else
+  const size_t limit = PATH_MAX;
+  EXPECT_TRUE(WithinPathLimit(repeat("\xD0\xB6", (limit - 1) / 2)));
+  EXPECT_FALSE(WithinPathLimit(repeat("\xD0\xB6", limit / 2)));
+#endif
+  EXPECT_TRUE(WithinPathLimit(repeat("a", limit - 1)));
+  EXPECT_FALSE(WithinPathLimit(repeat("a", limit)));
 }
 
 }  // namespace
