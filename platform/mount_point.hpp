@@ -13,6 +13,11 @@ namespace kit {
 // `device`. Empty when neither works.
 std::string MountPointOf(const std::string& real_path, dev_t device);
 
+// The same place as `real_path` (a folder on `device`) through a mount of the whole file
+// system, when `real_path` lies under a bind mount of a part of it and such a mount is
+// seen here: "/data/sub/x" for "/mnt/x" where /mnt binds /data/sub. Empty otherwise.
+std::string PathThroughWholeMount(const std::string& real_path, dev_t device);
+
 // A mount point as /proc/self/mountinfo spells it, with its octal escapes (\040) undone.
 std::string DecodeMountInfoField(std::string_view field);
 

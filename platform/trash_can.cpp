@@ -137,13 +137,29 @@ int VolumeTrash(const std::string& top, std::string& trash) {
 
 // The path the info file records: absolute in the home trash, relative to the top
 // of the volume in a volume's own trash (so it survives another mount point).
-int ChooseTrash(const Entry& entry, std::string& trash, std::string& recorded) {
-  const auto place = PlaceOf(entry.folder);
+int ChooseTrash(Entry& entry, std::string& trash, std::string& recorded) {
+  auto place = PlaceOf(entry.folder);
   if (!place || place->top.empty()) return place ? EXDEV : errno;
   const std::string home = HomeTrash();
   if (home.empty()) return ENOENT;
   const auto home_place = PlaceOfMissing(home);
-  if (home_place && home_place->device == place->device && home_place->top == place->top) {
+  const auto in_home = [&] {
+    return home_place && home_place->device == place->device && home_place->top == place->top;
+  };
+  if (!in_home()) {
+    // Under a bind mount the entry goes by the file system's own mount: no file manager
+    // lists a trash at the top of a bind mount, and it stays behind, hidden in an
+    // ordinary folder, once the bind mount goes.
+    if (std::string whole = PathThroughWholeMount(entry.folder, place->device); !whole.empty()) {
+      const auto whole_place = PlaceOf(whole);
+      if (whole_place && !whole_place->top.empty()) {
+        entry.folder = std::move(whole);
+        entry.path = Join(entry.folder, entry.name);
+        place = whole_place;
+      }
+    }
+  }
+  if (in_home()) {
     trash = home;
     recorded = entry.path;
     return MakeFolders(trash);
@@ -157,7 +173,9 @@ std::string BaseName(const std::string& name) {
   const size_t room = kNameMax - kInfoSuffix.size() - 8;
   if (name.size() <= room) return name;
   size_t cut = room;
-  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  // A character is at most four bytes: further back there is no start to find.
+  while (cut > room - 3 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  if ((static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) cut = room;
   return name.substr(0, cut);
 }
 

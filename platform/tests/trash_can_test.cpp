@@ -137,7 +137,8 @@ TEST_F(TrashCanTest, EntriesReadBackAsTheExactOriginalPaths) {
                                "кириллица",
                                "bad\xff\xfe",
                                "back\\slash",
-                               std::string(240, 'n') + "ёжик"};
+                               std::string(240, 'n') + "ёжик",
+                               std::string(250, '\x80')};
   for (const bool fresh : {true, false}) {
     SCOPED_TRACE(fresh ? "fresh data folder" : "existing data folder");
     const std::string run = fresh ? "fresh" : "existing";
@@ -158,6 +159,10 @@ TEST_F(TrashCanTest, EntriesReadBackAsTheExactOriginalPaths) {
       EXPECT_FALSE(Exists(original)) << original;
       EXPECT_EQ(move.trashed_file.rfind(data_ + "/Trash/files/", 0), 0u) << move.trashed_file;
       EXPECT_EQ(move.info_file.rfind(data_ + "/Trash/info/", 0), 0u) << move.info_file;
+      // Its name in the trash: the original one, cut short where too long.
+      const std::string kept = move.trashed_file.substr(move.trashed_file.rfind('/') + 1);
+      EXPECT_FALSE(kept.empty());
+      EXPECT_EQ(original.substr(source.size() + 1).rfind(kept, 0), 0u) << kept;
       EXPECT_EQ(Slurp(move.info_file).rfind("[Trash Info]\nPath=" + EscapeTrashInfoPath(original) + "\n", 0), 0u);
     }
     EXPECT_TRUE(S_ISLNK(ModeOf(data_ + "/Trash/files/link")));
@@ -258,6 +263,43 @@ TEST_F(TrashCanTest, OtherFileSystemUsesTheTrashAtItsTop) {
   EXPECT_EQ(MoveToTrashCan(third).error, ENOTDIR);
   EXPECT_TRUE(Exists(third));
   EXPECT_THAT(Listing(root_ + "/elsewhere"), IsEmpty());
+}
+
+// A bind mount of a part of a file system: the entry goes by the file system's own
+// mount, into the trash a file manager lists, recorded where it lies there.
+TEST_F(TrashCanTest, EntriesUnderABindMountGoByTheFileSystemsOwnMount) {
+  const bool volume = MountVolume("vol");
+  const std::string uid = std::to_string(::geteuid());
+  struct Case {
+    std::string part, bound, file;  // relative to the test folder
+    std::string trashed, recorded;
+  };
+  std::vector<Case> cases = {{"real/part", "bound", "sub/f", data_ + "/Trash/files/f", root_ + "/real/part/sub/f"}};
+  if (volume) cases.push_back({"vol/part", "vbound", "g", root_ + "/vol/.Trash-" + uid + "/files/g", "part/g"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bound);
+    File(c.part + "/" + c.file, c.file);
+    const std::string bound = root_ + "/" + c.bound;
+    fs::create_directories(bound);
+    if (::mount((root_ + "/" + c.part).c_str(), bound.c_str(), nullptr, MS_BIND, nullptr) != 0)
+      GTEST_SKIP() << "mounting is not permitted here";
+    mounts_.push_back(bound);
+    const TrashMove move = MoveToTrashCan(bound + "/" + c.file);
+    ASSERT_EQ(move.error, 0);
+    EXPECT_EQ(move.trashed_file, c.trashed);
+    EXPECT_EQ(Slurp(move.trashed_file), c.file);
+    EXPECT_EQ(Slurp(move.info_file).rfind("[Trash Info]\nPath=" + EscapeTrashInfoPath(c.recorded) + "\n", 0), 0u);
+    EXPECT_FALSE(Exists(bound + "/.Trash-" + uid));
+  }
+  const std::string original = root_ + "/real/part/sub/f";
+  EXPECT_THAT(Originals(test::ReadTrash()), ::testing::Contains(original));
+  test::InTrashSession("gio trash --restore trash:///f");
+  EXPECT_EQ(Slurp(original), "sub/f");
+
+  // A home trash under the bind mount is the one for what lies beside it there.
+  UseDataFolder(root_ + "/bound/data");
+  File("real/part/h");
+  EXPECT_EQ(MoveToTrashCan(root_ + "/bound/h").trashed_file, data_ + "/Trash/files/h");
 }
 
 }  // namespace
