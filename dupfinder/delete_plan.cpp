@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "dupfinder/entry_identity.hpp"
+#include "dupfinder/folder_listing.hpp"
 #include "dupfinder/partner_groups.hpp"
 #include "platform/io_error.hpp"
 
@@ -109,6 +110,7 @@ class Planner {
     const auto twin = resolver_.Place(row_path_, place) ? checked_places_.find(place) : checked_places_.end();
     PlannedRow planned{i, false, static_cast<uint32_t>(plan_.files.size()), 0};
     bool listed = true;
+    bool as_scanned = true;
     if (twin != checked_places_.end()) {
       const PlannedRow same = plan_.rows[twin->second];
       for (uint32_t f = same.first_file; f < same.first_file + same.file_count; ++f) {
@@ -124,6 +126,7 @@ class Planner {
       } catch (const IoError&) {
         listed = false;  // files it cannot show are no copy to count on
       }
+      uint64_t size = 0;  // summed as the scan sums a row's files
       for (const std::string& path : paths) {
         File file;
         file.entry = QueuedIndex(EntryOf(path));
@@ -132,12 +135,15 @@ class Planner {
         if (readable) file.contents = QueuedIndex(contents);
         plan_.files.push_back(file);
         readable_.push_back(readable);
+        size += static_cast<uint64_t>(OpenFileSize(AT_FDCWD, path.c_str()));
       }
+      // Files gone or resized since the scan: the row holds other contents now.
+      as_scanned = static_cast<int64_t>(size) == row.size;
     } else {
       return;
     }
     planned.file_count = static_cast<uint32_t>(plan_.files.size()) - planned.first_file;
-    if (in_group && listed && KeepsCopy(planned)) keeps_copy[groups_.id_of[i]] = 1;
+    if (in_group && listed && as_scanned && KeepsCopy(planned)) keeps_copy[groups_.id_of[i]] = 1;
     const auto touched = [](const File& file) { return file.entry != kNotQueued || file.contents != kNotQueued; };
     if (std::any_of(plan_.files.begin() + planned.first_file, plan_.files.end(), touched)) {
       plan_.rows.push_back(planned);

@@ -39,7 +39,7 @@ class DeletePlanTest : public testing::TempTreeTest {
 };
 
 TEST_F(DeletePlanTest, EachFileOnceAndOnlyRowsWhoseFilesAllWentLeave) {
-  for (const char* name : {"f1", "f2", "f3", "f4", "f5", "f6"}) Write(name, name);
+  for (const char* name : {"f1", "f2", "f3", "f4", "f5", "f6"}) Write(name, "12345");  // as big as z was
   AddSummed(store_, "x", 5, 0x11).checked = true;
   AddSummed(store_, "y", 5, 0x11).checked = true;
   AddSummed(store_, "z", 5, 0x11);
@@ -62,6 +62,35 @@ TEST_F(DeletePlanTest, EachFileOnceAndOnlyRowsWhoseFilesAllWentLeave) {
   const size_t removed = RemoveDeletedRows(store_, plan, {true, false, true, true, true});
   EXPECT_EQ(removed, 4u);
   EXPECT_EQ(Names(store_), (std::vector<std::string>{"x", "z", "u"}));
+}
+
+// A copy that changed since the scan (a file gone from it, or of another size) holds
+// other contents now: no copy to count on.
+TEST_F(DeletePlanTest, ACopyChangedSinceTheScanIsNoCopyThatStays) {
+  AddSummed(store_, "x", 5, 0x11).checked = true;
+  AddSummed(store_, "kept", 5, 0x11);
+  Write("x/f", "12345");
+  kind_.files["/d/x"] = {P("x/f")};
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> kept;  // the kept row's files now
+    int64_t losing;
+  };
+  const Case cases[] = {
+      {"unchanged", {{"k/a", "123"}, {"k/b", "45"}}, 0},
+      {"a file gone", {{"k/a", "123"}}, 1},
+      {"a file grown", {{"k/a", "123"}, {"k/b", "456"}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root_ / "k");
+    kind_.files["/d/kept"].clear();
+    for (const auto& [file, bytes] : c.kept) {
+      Write(file, bytes);
+      kind_.files["/d/kept"].push_back(P(file));
+    }
+    EXPECT_EQ(Plan().groups_losing_every_copy, c.losing);
+  }
 }
 
 TEST_F(DeletePlanTest, FailsWholeWhenACheckedRowsFilesCannotBeCollected) {
