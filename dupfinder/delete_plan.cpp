@@ -16,6 +16,13 @@ using File = DeletePlan::File;
 using PlannedRow = DeletePlan::PlannedRow;
 constexpr uint32_t kNotQueued = DeletePlan::kNotQueued;
 
+// What a row's files add up to now, summed as the scan sums them.
+int64_t SizeNow(const std::vector<std::string>& paths) {
+  uint64_t size = 0;  // unsigned, so that it wraps as the scan's sum does
+  for (const std::string& path : paths) size += static_cast<uint64_t>(OpenFileSize(AT_FDCWD, path.c_str()));
+  return static_cast<int64_t>(size);
+}
+
 class Planner {
  public:
   Planner(const RowStore& store, const FinderKind& kind)
@@ -63,6 +70,7 @@ class Planner {
     const Row& row = store_.rows[i];
     store_.RowPath(row, row_path_);
     std::vector<std::string> paths = kind_.DeletePaths(row_path_, cursor);
+    if (SizeNow(paths) != row.size) ++plan_.checked_rows_changed;
     PlannedRow planned{i, true, static_cast<uint32_t>(plan_.files.size()), static_cast<uint32_t>(paths.size())};
     for (std::string& path : paths) {
       File file;
@@ -126,7 +134,6 @@ class Planner {
       } catch (const IoError&) {
         listed = false;  // files it cannot show are no copy to count on
       }
-      uint64_t size = 0;  // summed as the scan sums a row's files
       for (const std::string& path : paths) {
         File file;
         file.entry = QueuedIndex(EntryOf(path));
@@ -135,10 +142,9 @@ class Planner {
         if (readable) file.contents = QueuedIndex(contents);
         plan_.files.push_back(file);
         readable_.push_back(readable);
-        size += static_cast<uint64_t>(OpenFileSize(AT_FDCWD, path.c_str()));
       }
       // Files gone or resized since the scan: the row holds other contents now.
-      as_scanned = static_cast<int64_t>(size) == row.size;
+      as_scanned = SizeNow(paths) == row.size;
     } else {
       return;
     }

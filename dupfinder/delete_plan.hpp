@@ -37,6 +37,9 @@ struct DeletePlan {
   // Partner groups of which no copy would stay on disk: every row's contents,
   // under whatever name, are among the files that go.
   int64_t groups_losing_every_copy = 0;
+  // Checked rows whose files no longer add up to the size they were scanned with:
+  // files came, went or changed since, and go untold otherwise.
+  int64_t checked_rows_changed = 0;
 };
 
 // Collects the files of every checked row. Throws IoError (and plans nothing)

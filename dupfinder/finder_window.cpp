@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QStatusBar>
+#include <QStringList>
 #include <QTableView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -255,11 +256,15 @@ void TForm1::Delete1Click() {
     runner_.HideProgress();
     std::vector<bool> moved(plan.paths.size(), true);
     if (!plan.paths.empty()) {
-      QString note;
+      QStringList notes;
       if (plan.groups_losing_every_copy > 0) {
-        note = QString::fromUtf8("Групп дубликатов, от которых не останется ни одной копии: %1.")
-                   .arg(plan.groups_losing_every_copy);
+        notes << QString::fromUtf8("Групп дубликатов, от которых не останется ни одной копии: %1.")
+                     .arg(plan.groups_losing_every_copy);
       }
+      if (plan.checked_rows_changed > 0) {
+        notes << QString::fromUtf8("Отмеченных строк, изменившихся после поиска: %1.").arg(plan.checked_rows_changed);
+      }
+      const QString note = notes.join(QLatin1Char('\n'));
       const TrashOutcome outcome = MoveToTrash(this, plan.paths, note, dialogs_.trash);
       moved = outcome.moved;
       if (!outcome.confirmed) plan.rows.clear();  // declined: no row leaves the list

@@ -65,31 +65,36 @@ TEST_F(DeletePlanTest, EachFileOnceAndOnlyRowsWhoseFilesAllWentLeave) {
 }
 
 // A copy that changed since the scan (a file gone from it, or of another size) holds
-// other contents now: no copy to count on.
-TEST_F(DeletePlanTest, ACopyChangedSinceTheScanIsNoCopyThatStays) {
+// other contents now: no copy to count on. A checked row that changed is told apart.
+TEST_F(DeletePlanTest, RowsChangedSinceTheScanAreToldAndAreNoCopyThatStays) {
   AddSummed(store_, "x", 5, 0x11).checked = true;
   AddSummed(store_, "kept", 5, 0x11);
-  Write("x/f", "12345");
   kind_.files["/d/x"] = {P("x/f")};
   struct Case {
     const char* what;
+    std::string checked;                                    // the checked row's file now
     std::vector<std::pair<std::string, std::string>> kept;  // the kept row's files now
     int64_t losing;
+    int64_t changed;
   };
   const Case cases[] = {
-      {"unchanged", {{"k/a", "123"}, {"k/b", "45"}}, 0},
-      {"a file gone", {{"k/a", "123"}}, 1},
-      {"a file grown", {{"k/a", "123"}, {"k/b", "456"}}, 1},
+      {"unchanged", "12345", {{"k/a", "123"}, {"k/b", "45"}}, 0, 0},
+      {"a kept file gone", "12345", {{"k/a", "123"}}, 1, 0},
+      {"a kept file grown", "12345", {{"k/a", "123"}, {"k/b", "456"}}, 1, 0},
+      {"the checked file grown", "123456", {{"k/a", "123"}, {"k/b", "45"}}, 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    Write("x/f", c.checked);
     fs::remove_all(root_ / "k");
     kind_.files["/d/kept"].clear();
     for (const auto& [file, bytes] : c.kept) {
       Write(file, bytes);
       kind_.files["/d/kept"].push_back(P(file));
     }
-    EXPECT_EQ(Plan().groups_losing_every_copy, c.losing);
+    const DeletePlan plan = Plan();
+    EXPECT_EQ(plan.groups_losing_every_copy, c.losing);
+    EXPECT_EQ(plan.checked_rows_changed, c.changed);
   }
 }
 

@@ -184,6 +184,20 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
     QCOMPARE(Panel(1), QString("Всего в списке: 5"));
   }
 
+  // A file put into a checked folder after the search has no copy to fall back on.
+  void deleteTellsOfACheckedFolderChangedSinceTheSearch() {
+    form_->FormCreate({Arg("")});
+    Check("twin2");
+    Write("twin2/new", "fresh work");
+    QString note;
+    confirm_trash_ = [&](QWidget*, qsizetype, const QString& n) {
+      note = n;
+      return false;
+    };
+    Trigger("Delete1");
+    QCOMPARE(note, QString("Отмеченных строк, изменившихся после поиска: 1."));
+  }
+
   // A folder listed twice (through a link in the tree, or given twice): "Check
   // dublicate" checks one row, and Delete warns that the only copy goes, moves
   // each file once and takes both rows off the list.
