@@ -177,7 +177,7 @@ TEST_F(TrashCanTest, EntriesReadBackAsTheExactOriginalPaths) {
     EXPECT_THAT(Listing(data_), ElementsAre("Trash"));
     EXPECT_THAT(Listing(source), IsEmpty());
 
-    const auto entries = test::ReadTrash();
+    const auto entries = test::ReadTrash(root_);
     EXPECT_THAT(Originals(entries), UnorderedElementsAreArray(originals));
     for (const auto& entry : entries) {
       if (entry.original == originals[1]) {
@@ -211,7 +211,7 @@ TEST_F(TrashCanTest, TakenNamesAreSkippedAndEveryEntryKeepsItsOrigin) {
   EXPECT_THAT(info, ::testing::MatchesRegex("\\[Trash Info\\]\nPath=" + second +
                                             "\nDeletionDate=[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\n"));
   std::set<std::string> seen;
-  for (const auto& entry : test::ReadTrash()) seen.insert(entry.original);
+  for (const auto& entry : test::ReadTrash(root_)) seen.insert(entry.original);
   EXPECT_TRUE(seen.count(first) && seen.count(second));
 }
 
@@ -251,7 +251,7 @@ TEST_F(TrashCanTest, OtherFileSystemUsesTheTrashAtItsTop) {
   EXPECT_EQ(ModeOf(top + "/.Trash/" + uid) & 07777, 0700u);
 
   if (reader_sees_volume_) {
-    EXPECT_THAT(Originals(test::ReadTrash()), UnorderedElementsAreArray({first, second}));
+    EXPECT_THAT(Originals(test::ReadTrash(root_)), UnorderedElementsAreArray({first, second}));
   }
 
   // A link in place of our own trash folder is refused, not followed.
@@ -292,7 +292,7 @@ TEST_F(TrashCanTest, EntriesUnderABindMountGoByTheFileSystemsOwnMount) {
     EXPECT_FALSE(Exists(bound + "/.Trash-" + uid));
   }
   const std::string original = root_ + "/real/part/sub/f";
-  EXPECT_THAT(Originals(test::ReadTrash()), ::testing::Contains(original));
+  EXPECT_THAT(Originals(test::ReadTrash(root_)), ::testing::Contains(original));
   test::InTrashSession("gio trash --restore trash:///f");
   EXPECT_EQ(Slurp(original), "sub/f");
 

@@ -45,8 +45,10 @@ struct TrashedEntry {
   std::string original;  // the decoded original path, as bytes
 };
 
-// Every entry the reader sees in the trash (`gio trash --list`).
-inline std::vector<TrashedEntry> ReadTrash() {
+// Every entry the reader sees in the trash (`gio trash --list`) that came from a path
+// under `folder`: it lists the trash of every mounted volume, and tests running at the
+// same time mount volumes of their own.
+inline std::vector<TrashedEntry> ReadTrash(const std::string& folder) {
   std::vector<TrashedEntry> entries;
   const std::string out = InTrashSession("gio trash --list");
   size_t start = 0;
@@ -54,8 +56,10 @@ inline std::vector<TrashedEntry> ReadTrash() {
     size_t end = out.find('\n', start);
     if (end == std::string::npos) end = out.size();
     const std::string_view line(out.data() + start, end - start);
-    if (const size_t tab = line.find('\t'); tab != std::string_view::npos)
-      entries.push_back({std::string(line.substr(0, tab)), UnescapeGioBytes(line.substr(tab + 1))});
+    if (const size_t tab = line.find('\t'); tab != std::string_view::npos) {
+      TrashedEntry entry{std::string(line.substr(0, tab)), UnescapeGioBytes(line.substr(tab + 1))};
+      if (entry.original.rfind(folder + "/", 0) == 0) entries.push_back(std::move(entry));
+    }
     start = end + 1;
   }
   return entries;

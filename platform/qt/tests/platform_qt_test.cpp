@@ -207,7 +207,7 @@ class PlatformQtTest : public QObject {
     QVERIFY(QFileInfo(fresh + "/Trash/files").isDir());
     QCOMPARE(QDir(data_.filePath("fresh")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"share"});
     std::vector<std::string> read;
-    for (const auto& entry : kit::test::ReadTrash()) read.push_back(entry.original);
+    for (const auto& entry : kit::test::ReadTrash(folder)) read.push_back(entry.original);
     std::sort(read.begin(), read.end());
     std::vector<std::string> expected = paths;
     std::sort(expected.begin(), expected.end());
