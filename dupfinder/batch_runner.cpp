@@ -100,7 +100,7 @@ bool BatchRunner::Scan(const std::string& path, ScanFailure rule) {
   if (progress_.Cancelled()) scan_cancelled_ = true;
   if (!error) return true;
   if (rule == ScanFailure::kLosesPath) {
-    steps_.report(error);
+    Report(error);
     return true;
   }
   Abandon(error);
@@ -120,7 +120,7 @@ void BatchRunner::FinishHandOff() {
 
 void BatchRunner::Abandon(const std::exception_ptr& error) {
   EndLevels(1);
-  steps_.report(error);
+  Report(error);
 }
 
 void BatchRunner::EndWithPass(int levels) {
@@ -132,7 +132,14 @@ void BatchRunner::EndWithPass(int levels) {
     error = std::current_exception();
   }
   EndLevels(levels);
-  if (error) steps_.report(error);
+  if (error) Report(error);
+}
+
+// The message box comes once the job has ended, not inside it: a second start's
+// messages then run while the box is open, instead of the second start waiting
+// until the user has closed it.
+void BatchRunner::Report(const std::exception_ptr& error) {
+  QTimer::singleShot(0, this, [this, error] { steps_.report(error); });
 }
 
 void BatchRunner::EndLevels(int levels) {

@@ -89,6 +89,7 @@ class BatchRunner : public QObject {
   class Handler;
 
   void RunQueued();
+  void Report(const std::exception_ptr& error);
   void EndWithPass(int levels);
   void EndLevels(int levels);
   void SampleProgress();

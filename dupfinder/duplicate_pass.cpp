@@ -59,10 +59,10 @@ StageResult ComputeChecksums(const RowStore& store, const std::vector<Row>& rows
         lower_stop(i);
         return;
       }
-      const Row& row = rows[need[i]];
-      store.RowPath(row, path);
-      progress.SetCurrent(path);
       try {
+        const Row& row = rows[need[i]];
+        store.RowPath(row, path);
+        progress.SetCurrent(path);
         result.sums[i] = kind.Checksum(path, progress);
       } catch (...) {
         result.errors[i] = std::current_exception();
@@ -73,7 +73,11 @@ StageResult ComputeChecksums(const RowStore& store, const std::vector<Row>& rows
   {
     std::vector<std::jthread> helpers;
     const unsigned count = std::max(1u, threads);
-    for (unsigned t = 1; t < count && t < n; ++t) helpers.emplace_back(work);
+    try {
+      for (unsigned t = 1; t < count && t < n; ++t) helpers.emplace_back(work);
+    } catch (...) {
+      // No thread to spare (a tight address-space limit): fewer workers share the rows.
+    }
     work();
   }
   result.stop = first_stop.load();

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -31,15 +33,24 @@ class FolderWalk {
   void Run(WalkNode& root, int root_fd) {
     pending_ = 1;
     shared_.push_back({&root, root_fd});
-    std::vector<std::jthread> helpers;
-    for (unsigned t = 1; t < threads_; ++t) helpers.emplace_back([this] { Work(); });
-    Work();
+    {
+      std::vector<std::jthread> helpers;
+      try {
+        helpers.reserve(threads_ - 1);
+        for (unsigned t = 1; t < threads_; ++t) helpers.emplace_back([this] { Work(); });
+      } catch (...) {
+        // No thread to spare (a tight address-space limit): the workers that started, and
+        // this one, walk it all.
+      }
+      Work();
+    }
+    if (failure_) std::rethrow_exception(failure_);
   }
 
  private:
   struct Task {
-    WalkNode* node;
-    int fd;  // -1: open by path
+    WalkNode* node = nullptr;
+    int fd = -1;  // -1: open by path
   };
 
   // Each worker walks its own stack and hands work over only when another
@@ -49,20 +60,28 @@ class FolderWalk {
     std::vector<FolderEntry> entries;  // one listing buffer per worker
     FolderRows out;
     for (;;) {
+      Task task;
       if (local.empty()) {
         std::unique_lock lock(mutex_);
         ++idle_;
         ready_.wait(lock, [this] { return !shared_.empty() || pending_ == 0; });
         --idle_;
         if (shared_.empty()) return;
-        local.push_back(shared_.back());
+        task = shared_.back();
         shared_.pop_back();
+      } else {
+        task = local.back();
+        local.pop_back();
       }
-      const Task task = local.back();
-      local.pop_back();
       const size_t before = local.size();
-      if (!progress_.Cancelled()) {
-        Visit(*task.node, task.fd, local, entries, out);
+      // Every task taken is counted off below, whatever happens in it: the others wait
+      // for the count to reach 0. After a failure (out of memory) the rest only closes.
+      if (!progress_.Cancelled() && !failed_.load()) {
+        try {
+          Visit(*task.node, task.fd, local, entries, out);
+        } catch (...) {
+          Fail(std::current_exception());
+        }
       } else {
         UniqueFd unused(task.fd);
       }
@@ -75,9 +94,13 @@ class FolderWalk {
       } else if (idle_ > 0 && local.size() > 1) {
         // The oldest tasks stand for the biggest untouched subtrees.
         const size_t give = local.size() / 2;
-        shared_.insert(shared_.end(), local.begin(), local.begin() + give);
-        local.erase(local.begin(), local.begin() + give);
-        ready_.notify_all();
+        try {
+          shared_.insert(shared_.end(), local.begin(), local.begin() + give);
+          local.erase(local.begin(), local.begin() + give);
+          ready_.notify_all();
+        } catch (const std::bad_alloc&) {
+          // Keeps them to walk itself.
+        }
       }
     }
   }
@@ -102,6 +125,12 @@ class FolderWalk {
     }
   }
 
+  void Fail(std::exception_ptr error) {
+    std::lock_guard lock(mutex_);
+    if (!failure_) failure_ = std::move(error);
+    failed_ = true;
+  }
+
   static bool OnOwnPath(const WalkNode& node) {
     for (const WalkNode* up = node.parent; up; up = up->parent) {
       if (up->has_id && up->id == node.id) return true;
@@ -117,6 +146,8 @@ class FolderWalk {
   std::vector<Task> shared_;
   size_t pending_ = 0;  // tasks not yet finished, queued or running
   unsigned idle_ = 0;
+  std::atomic<bool> failed_{false};
+  std::exception_ptr failure_;  // the first failure of a visit, rethrown once all workers ended
 };
 
 namespace {

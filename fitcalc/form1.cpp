@@ -17,6 +17,7 @@
 #include <chrono>
 #include <climits>
 #include <new>
+#include <system_error>
 
 #include "fitcalc/fit_items.hpp"
 #include "fitcalc/fit_list_view.hpp"
@@ -225,17 +226,23 @@ void TForm1::ListView1ColumnClick(int column) {
   }
   // The list keeps reading the rows while they are sorted; nothing changes them until EndSort.
   BeginWork();
-  sort_thread_ = std::thread([this, &rows, request] {
-    auto order = std::make_shared<std::vector<uint32_t>>();
-    bool out_of_memory = false;
-    try {
-      *order = rows.SortedOrder(request.column, request.descending);
-    } catch (const std::bad_alloc&) {
-      out_of_memory = true;
-    }
-    QMetaObject::invokeMethod(
-        this, [this, order, out_of_memory] { EndSort(std::move(*order), out_of_memory); }, Qt::QueuedConnection);
-  });
+  try {
+    sort_thread_ = std::thread([this, &rows, request] {
+      auto order = std::make_shared<std::vector<uint32_t>>();
+      bool out_of_memory = false;
+      try {
+        *order = rows.SortedOrder(request.column, request.descending);
+      } catch (const std::bad_alloc&) {
+        out_of_memory = true;
+      }
+      QMetaObject::invokeMethod(
+          this, [this, order, out_of_memory] { EndSort(std::move(*order), out_of_memory); }, Qt::QueuedConnection);
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had (a tight address-space limit): the rows stay in their order.
+    EndWork();
+    Fail(QStringLiteral("Out of memory"));
+  }
 }
 
 void TForm1::EndSort(std::vector<uint32_t> order, bool out_of_memory) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace kit::hexview {
@@ -16,7 +17,12 @@ SearchOutcome SearchFile(SearchSource& source, uint64_t file_end, const ByteMatc
   // The bytes a match in [first, last) can touch.
   const uint64_t stop = last + length - 1;
   const size_t carry_room = length - 1;
-  std::vector<unsigned char> buffer(carry_room + std::max(block_size, length));
+  std::vector<unsigned char> buffer;
+  try {
+    buffer.resize(carry_room + std::max(block_size, length));
+  } catch (const std::bad_alloc&) {
+    return {SearchOutcome::kOutOfMemory, first, 0};
+  }
 
   size_t carried = 0;  // bytes before `pos` kept at the buffer's start, for matches across blocks
   uint64_t pos = first;

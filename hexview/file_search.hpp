@@ -33,7 +33,7 @@ struct SearchProgress {
 };
 
 struct SearchOutcome {
-  enum Kind { kFound, kNotFound, kCancelled, kReadError, kShrunk };
+  enum Kind { kFound, kNotFound, kCancelled, kReadError, kShrunk, kOutOfMemory };
   Kind kind = kNotFound;
   uint64_t offset = 0;  // the match; the failed read; where the file ended
   int error = 0;        // errno of a failed read

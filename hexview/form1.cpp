@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <system_error>
 #include <thread>
 
 #include "hexview/byte_matcher.hpp"
@@ -34,6 +35,7 @@
 #include "hexview/page_cells.hpp"
 #include "hexview/paint_box.hpp"
 #include "hexview/size_line.hpp"
+#include "platform/error_text.hpp"
 #include "platform/io_error.hpp"
 #include "platform/path_parts.hpp"
 #include "platform/unique_fd.hpp"
@@ -417,13 +419,20 @@ void TForm1::StartSearch(uint64_t first, uint64_t last, uint64_t start) {
 
   SearchRun* job = search_.get();
   const uint64_t size = model_.file_size();
-  job->thread = std::thread([this, job, size, first, last, matcher = matcher_] {
-    FdSource source(job->fd.get());
-    const SearchOutcome outcome = SearchFile(source, size, *matcher, first, last, job->progress);
-    const unsigned generation = job->generation;
-    QMetaObject::invokeMethod(
-        this, [this, generation, outcome] { SearchEnded(generation, outcome); }, Qt::QueuedConnection);
-  });
+  try {
+    job->thread = std::thread([this, job, size, first, last, matcher = matcher_] {
+      FdSource source(job->fd.get());
+      const SearchOutcome outcome = SearchFile(source, size, *matcher, first, last, job->progress);
+      const unsigned generation = job->generation;
+      QMetaObject::invokeMethod(
+          this, [this, generation, outcome] { SearchEnded(generation, outcome); }, Qt::QueuedConnection);
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had (a tight address-space limit).
+    StopSearch();
+    dialogs_.show_message(this, QString::fromStdString(ErrorBoxText("Out of memory")));
+    return;
+  }
   search_timer_->start();
 }
 
@@ -492,6 +501,9 @@ void TForm1::SearchEnded(unsigned generation, const SearchOutcome& outcome) {
       dialogs_.show_message(
           this, QStringLiteral("Ошибка чтения по смещению %1 (%2): поиск остановлен.")
                     .arg(Hex(outcome.offset), QString::fromStdString(IoErrorFromErrno(outcome.error).what())));
+      return;
+    case SearchOutcome::kOutOfMemory:
+      dialogs_.show_message(this, QString::fromStdString(ErrorBoxText("Out of memory")));
       return;
     case SearchOutcome::kShrunk:
       dialogs_.show_message(this, QStringLiteral("Файл стал короче во время поиска: поиск остановлен на смещении %1.")

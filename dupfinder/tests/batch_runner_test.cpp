@@ -2,8 +2,10 @@
 
 #include <QWidget>
 #include <QtTest>
+#include <functional>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 using kit::dup::BatchOwner;
 using kit::dup::BatchRunner;
@@ -18,14 +20,20 @@ class BatchRunnerTest : public QObject {
   void init() {
     log_.clear();
     window_ = std::make_unique<QWidget>();
-    runner_ = std::make_unique<BatchRunner>(
-        *window_,
-        BatchRunner::Steps{[this](const std::string& path) {
-                             log_ << QString::fromStdString("scan " + path);
-                             if (path == "bad") throw std::runtime_error("unreadable");
-                             if (path == "cancel") runner_->BatchProgress().Cancel();
-                           },
-                           [this] { log_ << "pass"; }, [this](const std::exception_ptr&) { log_ << "report"; }});
+    runner_ = std::make_unique<BatchRunner>(*window_,
+                                            BatchRunner::Steps{[this](const std::string& path) {
+                                                                 log_ << QString::fromStdString("scan " + path);
+                                                                 if (path == "bad")
+                                                                   throw std::runtime_error("unreadable");
+                                                                 if (path == "cancel")
+                                                                   runner_->BatchProgress().Cancel();
+                                                               },
+                                                               [this] { log_ << "pass"; },
+                                                               [this](const std::exception_ptr&) {
+                                                                 log_ << "report";
+                                                                 if (auto box_open = std::exchange(while_box_open_, {}))
+                                                                   box_open();
+                                                               }});
   }
 
   void cleanup() {
@@ -36,7 +44,7 @@ class BatchRunnerTest : public QObject {
   void eachCallerEndsAFailedScanByItsOwnRule() {
     // Start-up: the batch ends there, without its other paths and its pass.
     StartUp({"a", "bad", "b"});
-    QCOMPARE(log_, (QStringList{"scan a", "scan bad", "report"}));
+    QTRY_COMPARE(log_, (QStringList{"scan a", "scan bad", "report"}));
     QTRY_VERIFY(runner_->Idle());
 
     // A hand-off: only that path is lost.
@@ -45,7 +53,8 @@ class BatchRunnerTest : public QObject {
     for (const char* path : {"bad", "b"}) HandOff([this, path] { runner_->Scan(path, ScanFailure::kLosesPath); });
     HandOff([this] { runner_->Finish(BatchOwner::kHandOff); });
     QTRY_VERIFY(runner_->Idle());
-    QCOMPARE(log_, (QStringList{"scan bad", "report", "scan b", "pass"}));
+    // The box comes once the job that failed has ended; these messages came at once.
+    QTRY_COMPARE(log_, (QStringList{"scan bad", "scan b", "pass", "report"}));
 
     // A second start that went away inside two nested batches: one pass ends both.
     log_.clear();
@@ -68,6 +77,27 @@ class BatchRunnerTest : public QObject {
     HandOff([this] { runner_->Finish(BatchOwner::kHandOff); });
     QTRY_VERIFY(runner_->Idle());
     QCOMPARE(log_, (QStringList{"scan a", "pass", "drop", "check"}));
+  }
+
+  // A second start's messages run while the error box of a failed start-up is open,
+  // as inside any message box, instead of waiting until the user closes it.
+  void handOffRunsWhileAnErrorBoxIsOpen() {
+    bool ran_while_open = false;
+    while_box_open_ = [this, &ran_while_open] {
+      HandOff([this] { runner_->Begin(BatchOwner::kHandOff); });
+      HandOff([this] { runner_->Scan("b", ScanFailure::kLosesPath); });
+      HandOff([this] { runner_->Finish(BatchOwner::kHandOff); });
+      QElapsedTimer open;  // the box's own event loop, the user still reading
+      open.start();
+      while (!log_.contains("pass") && open.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      ran_while_open = log_.contains("pass");
+    };
+    StartUp({"bad"});
+    QTRY_VERIFY(log_.contains("pass"));
+    QTRY_VERIFY(runner_->Idle());
+    QVERIFY(ran_while_open);
+    QCOMPARE(log_, (QStringList{"scan bad", "report", "scan b", "pass"}));
   }
 
   // A Cancel skips the rest of its own batch's paths, not its pass, and not the next batch.
@@ -93,6 +123,7 @@ class BatchRunnerTest : public QObject {
   std::unique_ptr<QWidget> window_;
   std::unique_ptr<BatchRunner> runner_;
   QStringList log_;
+  std::function<void()> while_box_open_;  // what happens while the next error box is open
 };
 
 QTEST_MAIN(BatchRunnerTest)

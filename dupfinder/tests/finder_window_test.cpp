@@ -36,7 +36,7 @@ class FinderWindowTest : public QObject, private kit::dup::testing::FinderWindow
 
   void startUpFailureKeepsTheRowsScannedSoFarAndSkipsThePass() {
     form_->FormCreate({"/a", "/missing", "/c"});
-    QCOMPARE(errors_, QStringList{"File access denied."});
+    QTRY_COMPARE(errors_, QStringList{"File access denied."});
     QCOMPARE(Column(0), QStringList{"a1"});
     QCOMPARE(Panel(1), QString());  // no pass ran
     QVERIFY(form_->Idle());

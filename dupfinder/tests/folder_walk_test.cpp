@@ -93,6 +93,30 @@ TEST_F(FolderWalkTest, ACancelledWalkAddsNothingAndLeavesNoFolderOpen) {
 #endif
 }
 
+// Out of memory in one folder ends the whole walk with that error on the calling
+// thread, whichever worker met it, and the other workers stop and close what they hold.
+TEST_F(FolderWalkTest, AFailingFolderEndsTheWalkWithItsError) {
+  for (const char* name : {"a/f", "a/b/f", "c/f", "c/d/f", "e/f"}) Write(name, "x");
+  const auto failing = [](const WalkedFolder& folder, FolderRows& out) {
+    RowPerEntry(folder, out);
+    if (folder.path.ends_with("/b") || folder.path.ends_with("/d")) throw std::bad_alloc();
+  };
+#ifndef _WIN32
+  const auto open_descriptors = [] { return std::distance(fs::directory_iterator("/proc/self/fd"), {}); };
+  const auto before = open_descriptors();
+#endif
+  for (const unsigned threads : {1u, 2u, 4u}) {
+    RowStore rows;
+    EXPECT_THROW(WalkFolders(OpenFolderHandle(AT_FDCWD, root_.string().c_str()), root_.string(), rows, progress_,
+                             threads, failing),
+                 std::bad_alloc)
+        << threads;
+  }
+#ifndef _WIN32
+  EXPECT_EQ(open_descriptors(), before);
+#endif
+}
+
 // The limit counts what the system counts: bytes on Linux, UTF-16 units on
 // Windows, where a Cyrillic letter is two bytes of UTF-8 but one unit.
 TEST(PathLimitTest, CountsInTheSystemsOwnUnits) {

@@ -258,7 +258,7 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
     g_blocked = "twin1";
     Trigger("Delete1");
     QVERIFY(!asked);
-    QCOMPARE(errors_, QStringList{"File access denied."});
+    QTRY_COMPARE(errors_, QStringList{"File access denied."});
     QVERIFY(QFile::exists(Path("odd/c.txt")));
     QCOMPARE(form_->ListView1->model()->rowCount(), 7);
   }

@@ -288,5 +288,22 @@ TEST(SearchFile, ReadErrorShrinkAndCancel) {
   EXPECT_LE(stopping.bytes_read, 1536u);
 }
 
+// The search runs on a thread of its own: memory it cannot have ends it with a
+// message, not the program.
+TEST(SearchFile, MemoryItCannotHaveEndsTheSearch) {
+#ifdef KIT_ALLOCATOR_TAKEN
+  GTEST_SKIP() << "the sanitizer's allocator does not fail a request";
+#else
+  Bytes bytes(64, 'x');
+  SparseFile file(bytes.size());
+  file.Write(0, bytes);
+  FdSource source(file.fd());
+  SearchProgress progress;
+  const SearchOutcome outcome = SearchFile(source, bytes.size(), Matcher("y", PatternKind::kCp1251Text), 0, UINT64_MAX,
+                                           progress, size_t{1} << 62);
+  EXPECT_EQ(outcome.kind, SearchOutcome::kOutOfMemory);
+#endif
+}
+
 }  // namespace
 }  // namespace kit::hexview
