@@ -99,7 +99,8 @@ TEST_F(FolderWalkTest, AFailingFolderEndsTheWalkWithItsError) {
   for (const char* name : {"a/f", "a/b/f", "c/f", "c/d/f", "e/f"}) Write(name, "x");
   const auto failing = [](const WalkedFolder& folder, FolderRows& out) {
     RowPerEntry(folder, out);
-    if (folder.path.ends_with("/b") || folder.path.ends_with("/d")) throw std::bad_alloc();
+    const fs::path name = fs::path(folder.path).filename();
+    if (name == "b" || name == "d") throw std::bad_alloc();
   };
 #ifndef _WIN32
   const auto open_descriptors = [] { return std::distance(fs::directory_iterator("/proc/self/fd"), {}); };
