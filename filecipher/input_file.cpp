@@ -16,6 +16,8 @@ namespace {
   throw CipherFailure(CipherFailure::Side::kInput, path, IoErrorFromErrno(err).what());
 }
 
+int64_t ModifiedNs(const struct stat& st) { return int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec; }
+
 }  // namespace
 
 InputFile::InputFile(const std::string& path) : path_(path) {
@@ -32,6 +34,7 @@ InputFile::InputFile(const std::string& path) : path_(path) {
   if (!S_ISREG(st.st_mode)) Fail(path_, EACCES);
   fcntl(fd_.get(), F_SETFL, fcntl(fd_.get(), F_GETFL) & ~O_NONBLOCK);
   size_ = static_cast<uint64_t>(st.st_size);
+  modified_ns_ = ModifiedNs(st);
   posix_fadvise(fd_.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
@@ -43,6 +46,13 @@ size_t InputFile::Read(uint8_t* buffer, size_t capacity) {
     if (got < 0) Fail(path_, errno);
     if (got == 0) break;
     filled += static_cast<size_t>(got);
+  }
+  if (filled < capacity) {
+    // Nothing here keeps other programs from writing to the file while it is read.
+    struct stat st;
+    if (fstat(fd_.get(), &st) != 0) Fail(path_, errno);
+    if (static_cast<uint64_t>(st.st_size) != size_ || ModifiedNs(st) != modified_ns_)
+      throw CipherFailure(CipherFailure::Side::kInput, path_, "файл изменён другой программой во время чтения");
   }
   return filled;
 }

@@ -14,7 +14,8 @@ class InputFile {
   explicit InputFile(const std::string& path);
 
   uint64_t size() const { return size_; }
-  // Fills `buffer` as far as the file goes; 0 at the end.
+  // Fills `buffer` as far as the file goes; 0 at the end. A file that another program
+  // wrote to since it was opened fails at the end, as what was read mixes two versions.
   size_t Read(uint8_t* buffer, size_t capacity);
   // Lets go of the file before the output takes its place: an open file cannot be replaced
   // on Windows, and the output may be the input itself.
@@ -24,6 +25,7 @@ class InputFile {
   std::string path_;
   UniqueFd fd_;  // on Windows a C runtime descriptor over the file's handle
   uint64_t size_ = 0;
+  int64_t modified_ns_ = 0;  // when it was last written, as it was opened
 };
 
 }  // namespace kit::filecipher

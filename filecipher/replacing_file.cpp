@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string_view>
+#include <vector>
 
 #include "platform/io_error.hpp"
 #include "platform/path_parts.hpp"
@@ -33,6 +36,42 @@ std::string ResolvedTarget(const std::string& path) {
 std::string FolderOf(const std::string& path) {
   const std::string folder = DirectoryPart(path);
   return folder.empty() ? "." : folder;
+}
+
+constexpr char kAccessList[] = "system.posix_acl_access";
+
+// The replacement gets the access list and the extended attributes of the file it replaces,
+// not those a new file inherits from the folder: the access rights must stay as they were,
+// and the mode alone would hand the access list's mask to the owning group. Capabilities
+// stay behind, as a write drops them from the file itself.
+void CopyAttributes(const std::string& from, int to) {
+  if (fremovexattr(to, kAccessList) != 0 && errno != ENODATA && errno != ENOTSUP) ThrowErrno(errno);
+  std::vector<char> names;
+  ssize_t size = 0;
+  do {
+    size = listxattr(from.c_str(), nullptr, 0);
+    if (size <= 0) return;  // none, or not kept by this file system
+    names.resize(static_cast<size_t>(size));
+    size = listxattr(from.c_str(), names.data(), names.size());
+  } while (size < 0 && errno == ERANGE);
+  if (size < 0) ThrowErrno(errno);
+  std::vector<char> value;
+  for (size_t at = 0; at < static_cast<size_t>(size);) {
+    const std::string_view name(&names[at]);
+    at += name.size() + 1;
+    if (name == "security.capability") continue;
+    const bool needed = name == kAccessList;
+    ssize_t length = 0;
+    do {
+      length = getxattr(from.c_str(), name.data(), nullptr, 0);
+      if (length < 0) break;
+      value.resize(static_cast<size_t>(length));
+      length = getxattr(from.c_str(), name.data(), value.data(), value.size());
+    } while (length < 0 && errno == ERANGE);
+    if (length < 0 && errno == ENODATA) continue;  // removed meanwhile
+    if ((length < 0 || fsetxattr(to, name.data(), value.data(), static_cast<size_t>(length), 0) != 0) && needed)
+      ThrowErrno(errno);
+  }
 }
 
 }  // namespace
@@ -63,6 +102,12 @@ ReplacingFile::ReplacingFile(const std::string& target) : target_(ResolvedTarget
     // The replacement keeps the owner and the access rights of the file it replaces.
     // Only root can hand a file to another owner; then it stays ours, without set-id bits.
     const bool same_owner = fchown(fd_.get(), existing.st_uid, existing.st_gid) == 0;
+    try {
+      CopyAttributes(target_, fd_.get());
+    } catch (...) {
+      Discard();
+      throw;
+    }
     fchmod(fd_.get(), existing.st_mode & (same_owner ? 07777 : 0777));
   }
 }

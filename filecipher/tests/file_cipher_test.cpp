@@ -5,15 +5,21 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "filecipher/rc4.hpp"
@@ -49,6 +55,33 @@ std::string Enciphered(const std::string& data, std::string_view key) {
   std::string out = data;
   for (char& c : out) c = static_cast<char>(CipherByte(state, static_cast<uint8_t>(c)));
   return out;
+}
+
+// An attribute's value, or "-" when there is none.
+std::string Attribute(const fs::path& path, const char* name) {
+  std::string value(4096, '\0');
+  const ssize_t n = getxattr(path.c_str(), name, value.data(), value.size());
+  return n < 0 ? "-" : value.substr(0, static_cast<size_t>(n));
+}
+
+// A POSIX access list in the kernel's form: entries of tag, permissions and id.
+std::string AccessList(std::initializer_list<std::pair<uint16_t, uint16_t>> owner_group_mask_other, uint32_t named_user,
+                       uint16_t named_user_permissions) {
+  constexpr uint32_t kNoId = ~0u;
+  std::string list;
+  const auto put = [&](const auto value) { list.append(reinterpret_cast<const char*>(&value), sizeof value); };
+  put(uint32_t{2});
+  for (const auto& [tag, permissions] : owner_group_mask_other) {
+    if (tag == 4) {  // named users sort before the owning group
+      put(uint16_t{2});
+      put(named_user_permissions);
+      put(named_user);
+    }
+    put(tag);
+    put(permissions);
+    put(kNoId);
+  }
+  return list;
 }
 
 // Several blocks and a ragged end.
@@ -136,6 +169,46 @@ TEST_F(FileCipherTest, InputItselfIsReplacedWhole) {
   EXPECT_EQ(fs::status(Path("file")).permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(Names(), std::vector<std::string>{"file"});
+}
+
+// The access list and the extended attributes stay with the file, and an access list the
+// folder gives new files does not creep in: the owning group gets no more than it had.
+TEST_F(FileCipherTest, ReplacedFileKeepsItsAccessListAndAttributes) {
+  constexpr char kAccess[] = "system.posix_acl_access";
+  constexpr char kDefault[] = "system.posix_acl_default";
+  // Owner rw, the user nobody rw, the group r, mask rw, others nothing: mode 0660.
+  const std::string file_list = AccessList({{1, 6}, {4, 4}, {0x10, 6}, {0x20, 0}}, 65534, 6);
+  // New files in the folder would give nobody read access.
+  const std::string folder_list = AccessList({{1, 7}, {4, 5}, {0x10, 7}, {0x20, 5}}, 65534, 4);
+  fs::create_directory(Path("sub"));
+  WriteAll(Path("probe"), "");
+  if (setxattr(Path("probe").c_str(), "user.probe", "1", 1, 0) != 0 ||
+      setxattr(Path("sub").c_str(), kDefault, folder_list.data(), folder_list.size(), 0) != 0)
+    GTEST_SKIP() << "no extended attributes or access lists here: " << std::strerror(errno);
+  fs::remove(Path("probe"));
+
+  struct Case {
+    const char* file;
+    bool with_list;
+  };
+  for (const Case c : {Case{"file", true}, Case{"sub/file", true}, Case{"sub/plain", false}}) {
+    const fs::path path = dir_ / c.file;
+    WriteAll(path, "contents");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    if (c.with_list) {
+      ASSERT_EQ(setxattr(path.c_str(), kAccess, file_list.data(), file_list.size(), 0), 0);
+    }
+    ASSERT_EQ(setxattr(path.c_str(), "user.note", "kept", 4, 0), 0);
+    const std::string list_before = Attribute(path, kAccess);
+    const auto mode_before = fs::status(path).permissions();
+
+    ASSERT_EQ(CipherFile(path, path, "k"), CipherOutcome::kWritten) << c.file;
+    EXPECT_EQ(ReadAll(path), Enciphered("contents", "k")) << c.file;
+    EXPECT_EQ(Attribute(path, kAccess), list_before) << c.file;
+    EXPECT_EQ(Attribute(path, "user.note"), "kept") << c.file;
+    EXPECT_EQ(fs::status(path).permissions(), mode_before) << c.file;
+  }
+  EXPECT_EQ(Names(), (std::vector<std::string>{"file", "sub"}));
 }
 
 TEST_F(FileCipherTest, NewFileTakesTheUsualRights) {
@@ -289,6 +362,40 @@ TEST_F(FileCipherTest, CrashPartWayLeavesTheOriginal) {
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
   EXPECT_EQ(ReadAll(Path("file")), data);
+}
+
+// Another program writes to the input while it is enciphered: what was read mixes two
+// versions, and writing it over the input would also undo that program's write.
+TEST_F(FileCipherTest, InputWrittenMeanwhileIsRefused) {
+  const std::string data = RandomBytes(kSeveralBlocks, 8);
+  struct Case {
+    const char* output;
+    const char* change;
+    bool append;
+  };
+  for (const Case c : {Case{"file", "XXXX", false}, Case{"file", "tail", true}, Case{"out", "XXXX", false}}) {
+    WriteAll(Path("file"), data);
+    // Written long before, as the clock that stamps writes may not have moved on since.
+    fs::last_write_time(Path("file"), fs::last_write_time(Path("file")) - std::chrono::hours(1));
+    const auto write_meanwhile = [&](uint64_t done, uint64_t) {
+      if (done == (1 << 20)) {
+        std::fstream file(Path("file"), std::ios::binary | std::ios::in | std::ios::out);
+        if (c.append) file.seekp(0, std::ios::end);
+        file << c.change;
+      }
+      return true;
+    };
+    try {
+      CipherFile(Path("file"), Path(c.output), "k", write_meanwhile);
+      ADD_FAILURE() << c.output << " " << c.change << ": written";
+    } catch (const CipherFailure& failure) {
+      EXPECT_EQ(failure.side, CipherFailure::Side::kInput);
+      EXPECT_STREQ(failure.what(), "файл изменён другой программой во время чтения");
+    }
+    const std::string changed = c.append ? data + c.change : c.change + data.substr(4);
+    EXPECT_TRUE(ReadAll(Path("file")) == changed) << c.output << " " << c.change;
+    EXPECT_EQ(Names(), std::vector<std::string>{"file"}) << c.output << " " << c.change;
+  }
 }
 
 TEST_F(FileCipherTest, CancelLeavesTheTargetAsItWas) {
