@@ -100,15 +100,18 @@ ReplacingFile::ReplacingFile(const std::string& target) : target_(ResolvedTarget
 
   if (exists) {
     // The replacement keeps the owner and the access rights of the file it replaces.
-    // Only root can hand a file to another owner; then it stays ours, without set-id bits.
+    // Only root can hand a file to another owner; then it stays ours, without set-id bits,
+    // but keeps its group where we belong to it, so that those who reached it through the
+    // group still do. Rights meant for a group it cannot keep are given to nobody.
     const bool same_owner = fchown(fd_.get(), existing.st_uid, existing.st_gid) == 0;
+    const bool same_group = same_owner || fchown(fd_.get(), static_cast<uid_t>(-1), existing.st_gid) == 0;
     try {
       CopyAttributes(target_, fd_.get());
     } catch (...) {
       Discard();
       throw;
     }
-    fchmod(fd_.get(), existing.st_mode & (same_owner ? 07777 : 0777));
+    fchmod(fd_.get(), existing.st_mode & (same_owner ? 07777 : same_group ? 0777 : 0707));
   }
 }
 

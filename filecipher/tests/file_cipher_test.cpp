@@ -1,5 +1,6 @@
 #include "filecipher/file_cipher.hpp"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -209,6 +210,53 @@ TEST_F(FileCipherTest, ReplacedFileKeepsItsAccessListAndAttributes) {
     EXPECT_EQ(fs::status(path).permissions(), mode_before) << c.file;
   }
   EXPECT_EQ(Names(), (std::vector<std::string>{"file", "sub"}));
+}
+
+// Another user's file that an ordinary user may write: the replacement becomes that
+// user's, but stays in the file's group where the user belongs to it, so that the owner
+// and the group keep reaching it; rights meant for a group it cannot keep go.
+TEST_F(FileCipherTest, OtherUsersFileKeepsItsGroupWherePossible) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to hand the file to another user";
+  constexpr gid_t kShared = 4321;
+  using fs::perms;
+  struct Case {
+    gid_t file_group;
+    perms rights;
+    gid_t expected_group;
+    perms expected_rights;
+  };
+  const perms owner = perms::owner_read | perms::owner_write;
+  const perms group = perms::group_read | perms::group_write;
+  const perms others = perms::others_read | perms::others_write;
+  const Case cases[] = {
+      {kShared, owner | group, kShared, owner | group},
+      {kShared + 1, owner | group | others, 65534, owner | others},
+  };
+  fs::permissions(dir_, perms::all);
+  for (const Case& c : cases) {
+    WriteAll(Path("file"), "contents");
+    ASSERT_EQ(chown(Path("file").c_str(), 0, c.file_group), 0);
+    fs::permissions(Path("file"), c.rights);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (setgroups(1, &kShared) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+      try {
+        _exit(CipherFile(Path("file"), Path("file"), "k") == CipherOutcome::kWritten ? 0 : 1);
+      } catch (...) {
+        _exit(1);
+      }
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    struct stat st;
+    ASSERT_EQ(stat(Path("file").c_str(), &st), 0);
+    EXPECT_EQ(ReadAll(Path("file")), Enciphered("contents", "k"));
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, c.expected_group) << c.file_group;
+    EXPECT_EQ(fs::status(Path("file")).permissions(), c.expected_rights) << c.file_group;
+  }
 }
 
 TEST_F(FileCipherTest, NewFileTakesTheUsualRights) {
