@@ -74,6 +74,32 @@ void CopyAttributes(const std::string& from, int to) {
   }
 }
 
+// A new file beside `target` under an unused temporary name, which goes to `name`.
+int CreateNamed(const std::string& target, std::string& name, int from = -1) {
+  const std::string folder = FolderOf(target);
+  std::random_device random;
+  for (int attempt = 0;; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+    name = folder + "/.filecipher-" + suffix;
+    int fd = -1;
+    if (from < 0) {
+      fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } else {
+      // The unnamed file `from` gets the name.
+      char own[32];
+      std::snprintf(own, sizeof own, "/proc/self/fd/%d", from);
+      if (linkat(AT_FDCWD, own, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+          (errno != EEXIST && linkat(from, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0))
+        fd = from;
+    }
+    if (fd >= 0) return fd;
+    const int err = errno;
+    name.clear();
+    if (err != EEXIST || attempt == 100) ThrowErrno(err);
+  }
+}
+
 }  // namespace
 
 ReplacingFile::ReplacingFile(const std::string& target) : target_(ResolvedTarget(target)) {
@@ -88,15 +114,10 @@ ReplacingFile::ReplacingFile(const std::string& target) : target_(ResolvedTarget
     if (faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) ThrowErrno(errno);
   }
 
-  const std::string folder = FolderOf(target_);
-  std::random_device random;
-  for (int attempt = 0; !fd_; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
-    temp_ = folder + "/.filecipher-" + suffix;
-    fd_.reset(open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (!fd_ && (errno != EEXIST || attempt == 100)) ThrowErrno(errno);
-  }
+  // Without a name while it is written, so that a run that is killed leaves nothing
+  // behind; where the file system cannot do that, under a name of its own.
+  fd_.reset(open(FolderOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+  if (!fd_) fd_.reset(CreateNamed(target_, temp_));
 
   if (exists) {
     // The replacement keeps the owner and the access rights of the file it replaces.
@@ -149,6 +170,7 @@ void ReplacingFile::Write(const uint8_t* data, size_t n) {
 
 void ReplacingFile::Commit() {
   if (fsync(fd_.get()) != 0) ThrowErrno(errno);
+  if (temp_.empty()) CreateNamed(target_, temp_, fd_.get());
   // Closed here, not by the owner, as only the close tells whether the writes failed.
   if (close(fd_.release()) != 0) ThrowErrno(errno);
   if (rename(temp_.c_str(), target_.c_str()) != 0) ThrowErrno(errno);

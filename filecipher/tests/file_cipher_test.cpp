@@ -410,6 +410,8 @@ TEST_F(FileCipherTest, CrashPartWayLeavesTheOriginal) {
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
   EXPECT_EQ(ReadAll(Path("file")), data);
+  // Nor is the part written left behind.
+  EXPECT_EQ(Names(), std::vector<std::string>{"file"});
 }
 
 // Another program writes to the input while it is enciphered: what was read mixes two
