@@ -74,7 +74,8 @@ void CopyAttributes(const std::string& from, int to) {
   }
 }
 
-// A new file beside `target` under an unused temporary name, which goes to `name`.
+// Gives an unused temporary name beside `target`, kept in `name`, to a new file, or with
+// `from` to that file, which has none yet. Returns the file.
 int CreateNamed(const std::string& target, std::string& name, int from = -1) {
   const std::string folder = FolderOf(target);
   std::random_device random;
