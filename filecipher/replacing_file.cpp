@@ -74,31 +74,29 @@ void CopyAttributes(const std::string& from, int to) {
   }
 }
 
-// Gives an unused temporary name beside `target`, kept in `name`, to a new file, or with
-// `from` to that file, which has none yet. Returns the file.
-int CreateNamed(const std::string& target, std::string& name, int from = -1) {
+// Tries `take` on fresh temporary names beside `target` until one is free, and keeps
+// that name in `name`. `take` returns false with errno set; EEXIST means try another.
+template <typename Take>
+void TakeTempName(const std::string& target, std::string& name, Take take) {
   const std::string folder = FolderOf(target);
   std::random_device random;
   for (int attempt = 0;; ++attempt) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
     name = folder + "/.filecipher-" + suffix;
-    int fd = -1;
-    if (from < 0) {
-      fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    } else {
-      // The unnamed file `from` gets the name.
-      char own[32];
-      std::snprintf(own, sizeof own, "/proc/self/fd/%d", from);
-      if (linkat(AT_FDCWD, own, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-          (errno != EEXIST && linkat(from, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0))
-        fd = from;
-    }
-    if (fd >= 0) return fd;
+    if (take(name)) return;
     const int err = errno;
     name.clear();
     if (err != EEXIST || attempt == 100) ThrowErrno(err);
   }
+}
+
+// Gives the unnamed file `fd` the name `name`.
+bool LinkUnnamed(int fd, const std::string& name) {
+  char own[32];
+  std::snprintf(own, sizeof own, "/proc/self/fd/%d", fd);
+  return linkat(AT_FDCWD, own, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+         (errno != EEXIST && linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0);
 }
 
 }  // namespace
@@ -118,7 +116,12 @@ ReplacingFile::ReplacingFile(const std::string& target) : target_(ResolvedTarget
   // Without a name while it is written, so that a run that is killed leaves nothing
   // behind; where the file system cannot do that, under a name of its own.
   fd_.reset(open(FolderOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
-  if (!fd_) fd_.reset(CreateNamed(target_, temp_));
+  if (!fd_) {
+    TakeTempName(target_, temp_, [this](const std::string& name) {
+      fd_.reset(open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+      return static_cast<bool>(fd_);
+    });
+  }
 
   if (exists) {
     // The replacement keeps the owner and the access rights of the file it replaces.
@@ -171,7 +174,9 @@ void ReplacingFile::Write(const uint8_t* data, size_t n) {
 
 void ReplacingFile::Commit() {
   if (fsync(fd_.get()) != 0) ThrowErrno(errno);
-  if (temp_.empty()) CreateNamed(target_, temp_, fd_.get());
+  if (temp_.empty()) {
+    TakeTempName(target_, temp_, [this](const std::string& name) { return LinkUnnamed(fd_.get(), name); });
+  }
   // Closed here, not by the owner, as only the close tells whether the writes failed.
   if (close(fd_.release()) != 0) ThrowErrno(errno);
   if (rename(temp_.c_str(), target_.c_str()) != 0) ThrowErrno(errno);

@@ -429,8 +429,7 @@ void TForm1::StartSearch(uint64_t first, uint64_t last, uint64_t start) {
     });
   } catch (const std::system_error&) {
     // No thread to be had (a tight address-space limit).
-    StopSearch();
-    dialogs_.show_message(this, QString::fromStdString(ErrorBoxText("Out of memory")));
+    SearchEnded(job->generation, {SearchOutcome::kOutOfMemory, first, 0});
     return;
   }
   search_timer_->start();
