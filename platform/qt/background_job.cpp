@@ -240,7 +240,7 @@ void BackgroundJobs::UpdateProgress() {
     connect(dialog_, &QProgressDialog::canceled, this, &BackgroundJobs::Cancel);
   }
   dialog_->setWindowTitle(options_.title.isEmpty() ? window_.windowTitle() : options_.title);
-  const JobControl& control = running_->control;
+  JobControl& control = running_->control;
   if (running_->job.describe) dialog_->setLabelText(running_->job.describe(control));
   const uint64_t total = control.total();
   if (total > 0) {

@@ -65,8 +65,9 @@ struct BackgroundJob {
   // Runs on the window's thread once the work has returned, the progress dialog hidden.
   // It may start the next job of the same task: nothing queued runs in between.
   std::function<void(const JobOutcome& outcome)> done = {};
-  // The progress dialog's text, asked on the window's thread while the work runs.
-  std::function<QString(const JobControl& control)> describe = {};
+  // The progress dialog's text, asked on the window's thread while the work runs. Work
+  // that keeps its progress in a place of its own sets the control's from it here.
+  std::function<QString(JobControl& control)> describe = {};
   // Runs on the window's thread when the job is cancelled, for work that watches a flag
   // of its own besides JobControl::cancelled().
   std::function<void()> on_cancel = {};
