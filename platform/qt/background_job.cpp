@@ -202,7 +202,14 @@ void BackgroundJobs::Finish(JobOutcome outcome) {
   std::unique_ptr<Running> ended = std::move(running_);
   if (ended->thread.joinable()) ended->thread.join();
   run_worked_ += std::chrono::steady_clock::now() - ended->start;
-  HideProgress();
+  // The dialog stays up into the run's next job, and goes as soon as the window's thread
+  // waits with no job running (a message box of `done`'s own).
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (!running_) HideProgress();
+      },
+      Qt::QueuedConnection);
   emit WorkRunning(false);
   Step step(*this);
   if (ended->job.done) ended->job.done(outcome);

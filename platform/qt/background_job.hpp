@@ -62,8 +62,9 @@ struct BackgroundJob {
   // Runs on a worker thread. It reads only what the window does not change until the
   // job has ended, and writes the window's data only through `done`.
   std::function<void(JobControl& control)> work = {};
-  // Runs on the window's thread once the work has returned, the progress dialog hidden.
-  // It may start the next job of the same task: nothing queued runs in between.
+  // Runs on the window's thread once the work has returned. It may start the next job of
+  // the same run: nothing queued runs in between, and the progress dialog stays up. A
+  // message box it opens hides the dialog.
   std::function<void(const JobOutcome& outcome)> done = {};
   // The progress dialog's text, asked on the window's thread while the work runs. Work
   // that keeps its progress in a place of its own sets the control's from it here.
