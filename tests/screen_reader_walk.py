@@ -8,6 +8,7 @@ popup menus) can be reached there with its text.
 Needs an X display (xvfb-run). Starts its own D-Bus session, and with it the accessibility bus and registry,
 so that it sees only the programs it starts."""
 
+import ctypes
 import os
 import re
 import shutil
@@ -33,6 +34,28 @@ def own_session():
 
 
 own_session()
+
+
+def hold_display():
+    """Opens a connection to the X server that stays open for the whole walk. An X server resets when its last
+    client leaves, and a program that connects during the reset fails to start."""
+    xcb = ctypes.CDLL("libxcb.so.1")
+    xcb.xcb_connect.restype = ctypes.c_void_p
+    xcb.xcb_connect.argtypes = [ctypes.c_char_p, ctypes.c_void_p]
+    xcb.xcb_connection_has_error.argtypes = [ctypes.c_void_p]
+    xcb.xcb_disconnect.argtypes = [ctypes.c_void_p]
+    end = time.monotonic() + DEADLINE
+    while True:
+        connection = xcb.xcb_connect(None, None)
+        if not xcb.xcb_connection_has_error(connection):
+            return connection
+        xcb.xcb_disconnect(connection)
+        if time.monotonic() > end:
+            sys.exit("screen_reader_walk: cannot connect to the X display " + os.environ["DISPLAY"])
+        time.sleep(0.1)
+
+
+DISPLAY_HELD = hold_display()
 
 import gi  # noqa: E402
 
@@ -296,7 +319,10 @@ def main():
             started = time.monotonic()
             folder = os.path.join(scratch, name)
             os.mkdir(folder)
-            found = walk(bin_dir, folder, CASES[name](folder))
+            try:
+                found = walk(bin_dir, folder, CASES[name](folder))
+            except AssertionError as failure:
+                found = [f"{name}: {failure}"]
             print(f"{name}: {'ok' if not found else 'FAILED'} ({time.monotonic() - started:.1f} s)")
             faults += found
     finally:
