@@ -58,7 +58,8 @@ std::string ResolvedTarget(const std::string& path) {
   }
   if (at != path && !there && errno == ENOENT) {
     const std::string folder = FolderOf(at);
-    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    // Any other reason not to reach the folder is told by the write itself.
+    if (stat(folder.c_str(), &st) != 0 ? errno == ENOENT || errno == ENOTDIR : !S_ISDIR(st.st_mode))
       throw IoError(2, ENOENT, "ссылка ведёт в папку «" + folder + "», которой нет");
   }
   return at;
