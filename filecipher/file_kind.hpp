@@ -8,7 +8,8 @@ namespace kit::filecipher {
 enum class FileKind { kPlain, kFolder, kPipe, kDevice, kSocket };
 
 // What `path` names, following links, without opening it (opening a device can act on it,
-// and opening a pipe waits for a writer); nothing when it cannot be looked at.
+// and opening a pipe waits for a writer); nothing when it cannot be looked at. Each platform
+// has it beside its InputFile.
 std::optional<FileKind> KindOfPath(const std::string& path);
 
 // Refuses the input `path`, which is of `kind` and not a plain file: throws CipherFailure
