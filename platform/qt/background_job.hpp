@@ -128,6 +128,9 @@ class BackgroundJobs : public QObject {
   bool Busy() const { return running_ != nullptr || depth_ > 0; }
   // Not busy, nothing queued, not held.
   bool Idle() const { return !Busy() && queue_.empty() && !held_; }
+  // The window was asked to close while busy: it closes once the run has ended, and the
+  // run should start no more jobs.
+  bool closing() const { return close_requested_; }
 
   // The progress dialog, once it was first shown (for tests); a child of the window.
   QProgressDialog* progress_dialog() const;
