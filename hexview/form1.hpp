@@ -57,8 +57,8 @@ class TForm1 : public QMainWindow {
   void N5Click();
   void N6Click();
 
-  // True while a search runs on its own thread, or its end is being shown.
-  bool searching() const { return jobs_.Busy(); }
+  // True while a search runs on its own thread.
+  bool searching() const { return jobs_.JobRunning(); }
 
   const ViewModel& model() const { return model_; }
   QString StatusText() const;

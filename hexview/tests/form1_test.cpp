@@ -257,6 +257,7 @@ class Form1Test : public QObject {
     QCOMPARE(form.windowTitle(), QString("first.bin"));
     QCOMPARE(form.StatusText(),
              QString::fromStdString(kit::hexview::SizeLine(3200, QLocale().decimalPoint().toStdString())));
+    for (QAction* command : {form.N4, form.N5, form.N6}) QVERIFY(command->isEnabled());
 
     // Cancelling keeps everything.
     QTest::keyClick(form.ScrollBar1, Qt::Key_Down);

@@ -126,6 +126,8 @@ class BackgroundJobs : public QObject {
 
   // A job runs, or a task or a `done` is running on the window's thread.
   bool Busy() const { return running_ != nullptr || depth_ > 0; }
+  // A job's work runs on its worker thread.
+  bool JobRunning() const { return running_ != nullptr; }
   // Not busy, nothing queued, not held.
   bool Idle() const { return !Busy() && queue_.empty() && !held_; }
   // The window was asked to close while busy: it closes once the run has ended, and the
