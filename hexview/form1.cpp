@@ -385,6 +385,7 @@ void TForm1::RunSearch(std::unique_ptr<SearchPass> made) {
       .work = [pass](JobControl&) { pass->Run(); },
       .done =
           [this, pass](const JobOutcome& outcome) {
+            if (jobs_.closing()) return;  // no question or message for a window that goes
             if (outcome.kind == JobOutcome::kFailed) {
               dialogs_.show_message(this, QString::fromStdString(ErrorBoxText(outcome.message)));
               return;
