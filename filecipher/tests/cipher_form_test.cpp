@@ -386,6 +386,25 @@ class CipherFormTest : public QObject {
     QVERIFY(!form->isVisible());
   }
 
+  // The window stays usable while a file is enciphered; closing it then stops that file,
+  // leaving no result, asks for no further name, and closes once the work has stopped.
+  void closingDuringARunStopsItAndAsksNoMore() {
+    WriteAll(Path("big"), QByteArray(64 << 20, 'b'));
+    WriteAll(Path("small"), "small");
+    FakeDialogs* fake;
+    auto form = Open({"big", "small"}, fake);
+    fake->answers = {Path("big.out"), Path("small.out")};
+    QTest::keyClick(form->Edit1, Qt::Key_Return);
+    QCOMPARE(fake->asked.size(), 1);
+    QVERIFY(!form->close());
+    QVERIFY(form->isVisible());
+    QTRY_VERIFY(!form->isVisible());
+    QCOMPARE(fake->asked.size(), 1);
+    QVERIFY(fake->errors.isEmpty());
+    QVERIFY(!QFile::exists(Path("big.out")));
+    QVERIFY(!QFile::exists(Path("small.out")));
+  }
+
   void noArgumentsShowsNothing() {
     QProcess program;
     program.start(FILECIPHER_PROGRAM, {});
