@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "dupfinder/delete_check.hpp"
 #include "dupfinder/delete_plan.hpp"
 #include "dupfinder/duplicate_pass.hpp"
 #include "dupfinder/list_commands.hpp"
@@ -247,15 +248,20 @@ void TForm1::Delete1Click() {
   runner_.WhenIdle([this] {
     runner_.Begin();
     DeletePlan plan;
+    KeptCopies kept;
     try {
-      runner_.RunWork(QString::fromUtf8("Сбор файлов"), [&] { plan = PlanDelete(store_, kind_, cursor_); });
+      runner_.RunWork(QString::fromUtf8("Сбор файлов"), [&] {
+        plan = PlanDelete(store_, kind_, cursor_);
+        kept = CheckKeptCopies(store_, kind_, plan, BatchProgress());
+      });
     } catch (...) {
       runner_.Abandon(std::current_exception());  // nothing deleted, no row removed
       return;
     }
     runner_.HideProgress();
     std::vector<bool> moved(plan.paths.size(), true);
-    if (!plan.paths.empty()) {
+    if (kept.cancelled) plan.rows.clear();  // stopped before the question: nothing moves, no row leaves
+    if (!plan.paths.empty() && !kept.cancelled) {
       QStringList notes;
       if (plan.groups_losing_every_copy > 0) {
         notes << QString::fromUtf8("Групп дубликатов, от которых не останется ни одной копии: %1.")
@@ -264,8 +270,10 @@ void TForm1::Delete1Click() {
       if (plan.checked_rows_changed > 0) {
         notes << QString::fromUtf8("Отмеченных строк, изменившихся после поиска: %1.").arg(plan.checked_rows_changed);
       }
-      const QString note = notes.join(QLatin1Char('\n'));
-      const TrashOutcome outcome = MoveToTrash(this, plan.paths, note, dialogs_.trash);
+      TrashRequest request{plan.paths, plan.stamps, notes.join(QLatin1Char('\n')),
+                           [&] { return FilesToHoldBack(store_, kind_, plan, kept); },
+                           QString::fromUtf8("сохраняемая копия изменилась после вопроса, файл оставлен на месте")};
+      const TrashOutcome outcome = MoveToTrash(this, request, dialogs_.trash);
       moved = outcome.moved;
       if (!outcome.confirmed) plan.rows.clear();  // declined: no row leaves the list
     }

@@ -162,7 +162,7 @@ class PlatformQtTest : public QObject {
                                       note = n;
                                       return answer;
                                     },
-                                    [&](QWidget*, const QStringList& f) { failures = f; }};
+                                    [&](QWidget*, const kit::TrashReport& r) { failures = r.lines; }};
 
     kit::TrashOutcome declined = kit::MoveToTrash(nullptr, {moved.toStdString()}, "note", dialogs);
     QVERIFY(!declined.confirmed);
@@ -180,7 +180,7 @@ class PlatformQtTest : public QObject {
     QVERIFY(!QFile::exists(moved));
     QVERIFY(QFile::exists(kept));
     QVERIFY(QFile::exists(data_.filePath("Trash/files/moved")));
-    QCOMPARE(failures, QStringList{files.filePath("missing") + ": " + qt_error_string(ENOENT)});
+    QCOMPARE(failures, QStringList{files.filePath("missing") + ": файл не найден"});
   }
 
   // A trash reader gives back exactly the names that went, whatever bytes they hold;
@@ -199,7 +199,7 @@ class PlatformQtTest : public QObject {
     qputenv("XDG_DATA_HOME", QFile::encodeName(fresh));
     QStringList failures;
     const kit::TrashDialogs dialogs{[](QWidget*, qsizetype, const QString&) { return true; },
-                                    [&](QWidget*, const QStringList& f) { failures = f; }};
+                                    [&](QWidget*, const kit::TrashReport& r) { failures = r.lines; }};
 
     const kit::TrashOutcome done = kit::MoveToTrash(nullptr, paths, {}, dialogs);
     QCOMPARE(failures, QStringList{});
