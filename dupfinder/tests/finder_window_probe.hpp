@@ -31,6 +31,7 @@ class FinderWindowProbe {
     errors_.clear();
     confirm_trash_ = nullptr;
     report_trash_failures_ = nullptr;
+    trash_report_ = {};
     form_->SetDialogs({[this](QWidget*, const QString& message) { errors_ << message; },
                        {[this](QWidget* parent, qsizetype count, const QString& note) {
                           return confirm_trash_ && confirm_trash_(parent, count, note);
