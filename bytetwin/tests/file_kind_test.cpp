@@ -140,6 +140,16 @@ TEST_F(FileKindTest, EmptyFilesAreChecksummedMarkedCountedAndKept) {
     EXPECT_EQ(rows_.CellText(RowOf(Path(name)), dup::kCrcColumn), "00000000");
     EXPECT_EQ(rows_.CellText(RowOf(Path(name)), dup::kMarkColumn), "True");
   }
+  // Both checked: Delete tells that no empty copy stays, as for any other group.
+  dup::CheckAll(rows_);
+  dup::DeletePlan plan = dup::PlanDelete(rows_, kind_, cursor_);
+  dup::CheckKeptCopies(rows_, kind_, plan, progress_);
+  EXPECT_EQ(plan.groups_losing_every_copy, 1);
+  for (dup::Row& row : rows_.rows) row.checked = rows_.RowPath(row) == Path("e1");
+  plan = dup::PlanDelete(rows_, kind_, cursor_);
+  dup::CheckKeptCopies(rows_, kind_, plan, progress_);
+  EXPECT_EQ(plan.groups_losing_every_copy, 0);
+
   dup::KeepOnlyDuplicates(rows_, kind_.Traits().only_dup_drops_zero_crc);
   std::vector<std::string> kept = Paths();
   std::sort(kept.begin(), kept.end());

@@ -217,6 +217,27 @@ class PlatformQtTest : public QObject {
   }
 
   // The trash holds names the toolkit cannot spell: removed by their bytes.
+  // What the report says after a run: Cancel is no failure, and the files it left are
+  // told apart from those the system refused; the common errors read in Russian.
+  void trashReportTellsCancelFailuresAndChangesApart() {
+    kit::TrashReport cancelled;
+    cancelled.moved = 3;
+    cancelled.left_by_cancel = 7;
+    QCOMPARE(cancelled.Heading(),
+             QString("Перемещено в корзину файлов: 3. Остальные файлы (7) остались на месте: перемещение отменено."));
+    kit::TrashReport mixed;
+    mixed.failed = 2;
+    mixed.left_changed = 1;
+    QCOMPARE(mixed.Heading(), QString("Не удалось переместить в корзину файлов: 2.\n"
+                                      "Оставлено на месте файлов, изменившихся после вопроса: 1."));
+    const std::pair<int, QString> texts[] = {{EACCES, "нет доступа"},
+                                             {EPERM, "нет доступа"},
+                                             {EROFS, "файловая система доступна только для чтения"},
+                                             {ENOTDIR, "часть пути не является папкой"},
+                                             {ENOSPC, "нет места на диске"}};
+    for (const auto& [error, text] : texts) QCOMPARE(kit::TrashErrorText(error), text);
+  }
+
   void cleanupTestCase() { std::filesystem::remove_all(QFile::encodeName(data_.path()).toStdString()); }
 
  private:
