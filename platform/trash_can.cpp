@@ -222,6 +222,7 @@ EntryStamp StampOf(const struct stat& folder, const struct stat& entry) {
   stamp.inode = static_cast<uint64_t>(entry.st_ino);
   stamp.size = static_cast<int64_t>(entry.st_size);
   stamp.modified_ns = static_cast<int64_t>(entry.st_mtim.tv_sec) * 1'000'000'000 + entry.st_mtim.tv_nsec;
+  stamp.changed_ns = static_cast<int64_t>(entry.st_ctim.tv_sec) * 1'000'000'000 + entry.st_ctim.tv_nsec;
   return stamp;
 }
 
@@ -327,7 +328,12 @@ TrashMove MoveToTrashCan(const std::string& path, const EntryStamp* expected) {
     if (!error) error = MoveWithoutReplacing(source.get(), entry.name, move.trashed_file);
     if (error) ::unlink(move.info_file.c_str());
     if (error == EEXIST) continue;  // taken in the meantime: try the next name
-    if (!error) return move;
+    if (!error) {
+      // Its new change time, for other names of the same file still to go.
+      struct stat moved;
+      if (::lstat(move.trashed_file.c_str(), &moved) == 0) move.changed_ns = StampOf(moved, moved).changed_ns;
+      return move;
+    }
     move.error = error;
     break;
   }

@@ -17,6 +17,7 @@ struct EntryStamp {
   uint64_t inode = 0;
   int64_t size = 0;
   int64_t modified_ns = 0;
+  int64_t changed_ns = 0;  // the inode's change time: a write with its time set back still shows here
   friend bool operator==(const EntryStamp&, const EntryStamp&) = default;
 };
 
@@ -31,6 +32,9 @@ struct TrashMove {
   bool changed = false;      // not the entry expected any more: left where it is (`error` is ESTALE)
   std::string trashed_file;  // TRASH/files/NAME
   std::string info_file;     // TRASH/info/NAME.trashinfo
+  // After a move: the entry's change time, which the rename set anew (other names of
+  // the same file, hard links, expect it from then on).
+  int64_t changed_ns = 0;
 };
 
 // Moves one directory entry (a symbolic link itself, never its target) to the

@@ -6,6 +6,8 @@
 #include <QProgressDialog>
 #include <QWidget>
 #include <cerrno>
+#include <map>
+#include <utility>
 
 namespace kit {
 namespace {
@@ -82,6 +84,8 @@ TrashOutcome MoveToTrash(QWidget* parent, const TrashRequest& request, const Tra
   progress.setWindowModality(Qt::WindowModal);
   progress.setMinimumDuration(500);
   TrashReport report;
+  // Moving one name of a file sets its change time anew: its other names expect that one.
+  std::map<std::pair<uint64_t, uint64_t>, int64_t> renamed;
   for (size_t i = 0; i < paths.size(); ++i) {
     if (progress.wasCanceled()) {
       ++report.left_by_cancel;
@@ -92,9 +96,14 @@ TrashOutcome MoveToTrash(QWidget* parent, const TrashRequest& request, const Tra
       report.lines << QStringLiteral("%1: %2").arg(PathText(paths[i]), request.hold_back_reason);
       continue;
     }
-    const EntryStamp* expected = i < request.stamps.size() && request.stamps[i] ? &*request.stamps[i] : nullptr;
-    const TrashMove move = MoveToTrashCan(paths[i], expected);
+    std::optional<EntryStamp> expected = i < request.stamps.size() ? request.stamps[i] : std::nullopt;
+    if (expected) {
+      const auto earlier = renamed.find({expected->device, expected->inode});
+      if (earlier != renamed.end()) expected->changed_ns = earlier->second;
+    }
+    const TrashMove move = MoveToTrashCan(paths[i], expected ? &*expected : nullptr);
     if (move.error == 0) {
+      if (expected) renamed[{expected->device, expected->inode}] = move.changed_ns;
       outcome.moved[i] = true;
       ++report.moved;
     } else if (move.changed) {

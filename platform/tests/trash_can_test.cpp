@@ -337,6 +337,15 @@ TEST_F(TrashCanTest, AnEntryMovesOnlyWhileItIsTheOneStamped) {
        },
        false},
       {"written to", [&] { std::ofstream(file, std::ios::app) << "more"; }, false},
+      {"overwritten with as many bytes, its time set back",
+       [&] {
+         struct stat before;
+         ::stat(file.c_str(), &before);
+         std::ofstream(file, std::ios::binary | std::ios::in) << "CONTENTS";
+         const timespec times[2] = {before.st_atim, before.st_mtim};
+         ::utimensat(AT_FDCWD, file.c_str(), times, 0);
+       },
+       false},
       {"gone", [&] { fs::remove(file); }, false},
   };
   for (const Case& c : cases) {

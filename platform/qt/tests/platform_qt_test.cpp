@@ -217,6 +217,26 @@ class PlatformQtTest : public QObject {
   }
 
   // The trash holds names the toolkit cannot spell: removed by their bytes.
+  // Two names of one file (hard links) both stamped: moving the first sets the
+  // file's change time anew, and the second still goes.
+  void trashMovesEveryNameOfAFileThatWasStamped() {
+    QTemporaryDir files;
+    const std::string first = QFile::encodeName(files.filePath("first")).toStdString();
+    const std::string second = QFile::encodeName(files.filePath("second")).toStdString();
+    std::FILE* file = std::fopen(first.c_str(), "w");
+    QVERIFY(file);
+    std::fclose(file);
+    QCOMPARE(::link(first.c_str(), second.c_str()), 0);
+    kit::TrashRequest request;
+    request.paths = {first, second};
+    for (const std::string& path : request.paths) request.stamps.push_back(kit::StampEntry(path));
+    QStringList failures;
+    const kit::TrashDialogs dialogs{[](QWidget*, qsizetype, const QString&) { return true; },
+                                    [&](QWidget*, const kit::TrashReport& r) { failures = r.lines; }};
+    QCOMPARE(kit::MoveToTrash(nullptr, request, dialogs).moved, (std::vector<bool>{true, true}));
+    QCOMPARE(failures, QStringList{});
+  }
+
   // What the report says after a run: Cancel is no failure, and the files it left are
   // told apart from those the system refused; the common errors read in Russian.
   void trashReportTellsCancelFailuresAndChangesApart() {
