@@ -8,12 +8,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <tuple>
 
 #include "bench/soak/tree_mutator.hpp"
 #include "checksum/crc32.hpp"
+#include "dupfinder/partner_groups.hpp"
 #include "foldertwin/folder_kind.hpp"
 
 namespace fs = std::filesystem;
@@ -116,15 +118,22 @@ void CheckRows(const dup::RowStore& store, RowKind kind, const TreeMutator& muta
 TrashExpectation ExpectTrash(const dup::RowStore& store, RowKind kind) {
   TrashExpectation expected;
   expected.kind = kind;
-  for (const dup::Row& row : store.rows) {
+  const dup::PartnerGroups groups = dup::GroupPartners(store.rows);
+  for (size_t i = 0; i < store.rows.size(); ++i) {
+    const dup::Row& row = store.rows[i];
     if (!row.checked) continue;
     const std::string path = store.RowPath(row);
-    expected.checked.insert(path);
+    std::string resolved;
     if (kind == RowKind::kFolder) {
       char buffer[PATH_MAX];
-      if (::realpath(path.c_str(), buffer)) expected.checked.insert(buffer);
+      if (::realpath(path.c_str(), buffer)) resolved = buffer;
     } else {
-      expected.checked.insert(Resolved(path));
+      resolved = Resolved(path);
+    }
+    for (const std::string& name : {path, resolved}) {
+      if (name.empty()) continue;
+      expected.checked.insert(name);
+      if (groups.Duplicated(i)) expected.duplicated.insert(name);
     }
   }
   return expected;
@@ -161,6 +170,42 @@ void CheckAndEmptyTrash(const std::string& trash, const std::string& tree, const
   }
   for (const char* part : {"/files", "/info"}) {
     for (const auto& entry : fs::directory_iterator(trash + part, error)) fs::remove_all(entry.path(), error);
+  }
+}
+
+namespace {
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+void CheckNoLastCopyUntold(const std::string& trash, const std::string& tree, const TrashExpectation& expected,
+                           const std::string& note, CheckLog& log) {
+  std::error_code error;
+  std::set<std::string> in_tree;
+  for (const auto& entry : fs::recursive_directory_iterator(tree, error)) {
+    if (entry.is_regular_file(error) && !entry.is_symlink(error)) in_tree.insert(Bytes(entry.path().string()));
+  }
+  for (const auto& entry : fs::directory_iterator(trash + "/info", error)) {
+    std::ifstream in(entry.path());
+    std::string line, original;
+    while (std::getline(in, line)) {
+      if (line.rfind("Path=", 0) == 0) original = Unescape(line.substr(5));
+    }
+    std::string name = entry.path().filename().string();
+    name.resize(name.size() - std::string(".trashinfo").size());
+    const std::string moved = trash + "/files/" + name;
+    struct stat st;
+    if (::lstat(moved.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) log.Fault("a folder went to the trash: " + original);
+    if (!S_ISREG(st.st_mode)) continue;
+    const std::string owner = expected.kind == RowKind::kFile ? original : original.substr(0, original.rfind('/'));
+    if (!expected.duplicated.count(owner)) continue;  // no partner: no copy was promised
+    ++log.last_copies_checked;
+    if (!in_tree.count(Bytes(moved)) && note.empty()) log.Fault("the last copy went untold: " + original);
   }
 }
 

@@ -15,7 +15,8 @@ struct CheckLog {
   uint64_t rows_matched = 0;
   uint64_t rows_explained = 0;  // differed from the disk where the mutator had changed it
   uint64_t trashed = 0;
-  uint64_t trash_checked = 0;  // trashed entries matched against what was checked
+  uint64_t trash_checked = 0;        // trashed entries matched against what was checked
+  uint64_t last_copies_checked = 0;  // trashed entries of rows with partners looked for in the tree
   std::vector<std::string> faults;
   void Fault(const std::string& line);
 };
@@ -31,7 +32,8 @@ void CheckRows(const dup::RowStore& rows, RowKind kind, const TreeMutator& mutat
 // for the file kind those files, for the folder kind the files directly in those folders.
 struct TrashExpectation {
   RowKind kind = RowKind::kFile;
-  std::set<std::string> checked;  // as the rows give them, and with their folder part resolved
+  std::set<std::string> checked;     // as the rows give them, and with their folder part resolved
+  std::set<std::string> duplicated;  // the same, for checked rows that had partners
   bool confirmed = false;
 };
 TrashExpectation ExpectTrash(const dup::RowStore& rows, RowKind kind);
@@ -40,6 +42,13 @@ TrashExpectation ExpectTrash(const dup::RowStore& rows, RowKind kind);
 // expected and lay inside `tree`; the trash is emptied afterwards.
 void CheckAndEmptyTrash(const std::string& trash, const std::string& tree, const TrashExpectation& expected,
                         CheckLog& log);
+
+// Every entry in the trash whose row had partners when Delete asked, and whose
+// bytes are found nowhere in `tree` now, was the last copy of them: the question
+// (`note`) must have counted something. Nothing Delete moves is a folder. Run before
+// CheckAndEmptyTrash.
+void CheckNoLastCopyUntold(const std::string& trash, const std::string& tree, const TrashExpectation& expected,
+                           const std::string& note, CheckLog& log);
 
 // Names, kinds, sizes, modes and modification times of everything under `folder`, as one text.
 std::string Snapshot(const std::string& folder);
