@@ -62,7 +62,8 @@ KeptCopies CheckKeptCopies(const RowStore& store, const FinderKind& kind, Delete
     const Row& as_read = store.rows[group.checked.front()];
     // A checked row that changed holds bytes no other copy may have: told as changed.
     for (const size_t row : group.checked) {
-      if (!size_changed[row] && !StillHolds(store, kind, row, as_read, progress)) ++plan.checked_rows_changed;
+      if (size_changed[row] || UnchangedSince(store.RowPath(store.rows[row]), store.checksums_taken_ns)) continue;
+      if (!StillHolds(store, kind, row, as_read, progress)) ++plan.checked_rows_changed;
     }
     kept.verified[g] = VerifiedKeeper(store, kind, group, as_read, progress, kept.stamps[g]);
     if (kept.verified[g] == KeptCopies::kNoCopy) ++plan.groups_losing_every_copy;

@@ -22,7 +22,8 @@ struct KeptCopies {
 // checksums, computed anew). A group without a kept copy that matches counts as
 // losing every copy, a checked row that no longer matches as changed; `plan`'s
 // counts take both in. Sizes are looked at first: a copy of another size is not
-// read. Reads no more than the pass did; stops early on Cancel.
+// read, nor a checked row whose change times lie before the pass
+// (store.checksums_taken_ns). Reads no more than the pass did; stops early on Cancel.
 KeptCopies CheckKeptCopies(const RowStore& store, const FinderKind& kind, DeletePlan& plan, Progress& progress);
 
 // Once the question was answered: the groups whose verified copy changed since

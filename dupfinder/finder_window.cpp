@@ -161,6 +161,7 @@ void TForm1::DuplicatePass() {
                   [&] { outcome = dup::DuplicatePass(store_, sort_, kind_, BatchProgress(), WorkerThreads()); });
   sort_ = outcome.sort;
   model_->Rebuild([&] { store_.rows = std::move(outcome.rows); });
+  if (outcome.ok()) store_.checksums_taken_ns = outcome.started_ns;
   RowsToSelection();
   if (outcome.cursor) cursor_.MoveTo(*outcome.cursor);
   if (outcome.error) std::rethrow_exception(outcome.error);

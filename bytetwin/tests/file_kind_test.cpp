@@ -53,6 +53,7 @@ class FileKindTest : public dup::testing::TempTreeTest {
   dup::PassOutcome Pass() {
     dup::PassOutcome outcome = dup::DuplicatePass(rows_, sort_, kind_, progress_, 2);
     rows_.rows = outcome.rows;
+    if (outcome.ok()) rows_.checksums_taken_ns = outcome.started_ns;
     sort_ = outcome.sort;
     return outcome;
   }
