@@ -1,5 +1,7 @@
 #include "dupfinder/delete_check.hpp"
 
+#include <sys/stat.h>
+
 #include <exception>
 #include <string>
 
@@ -72,9 +74,12 @@ KeptCopies CheckKeptCopies(const RowStore& store, const FinderKind& kind, Delete
   return kept;
 }
 
-std::vector<bool> FilesToHoldBack(const RowStore& store, const FinderKind& kind, const DeletePlan& plan,
-                                  const KeptCopies& kept) {
-  std::vector<bool> held(plan.paths.size(), false);
+std::vector<HoldBack> FilesToHoldBack(const RowStore& store, const FinderKind& kind, const DeletePlan& plan,
+                                      const KeptCopies& kept) {
+  std::vector<HoldBack> held(plan.paths.size(), HoldBack::kNone);
+  for (size_t i = 0; i < plan.stamps.size(); ++i) {
+    if (plan.stamps[i] && plan.stamps[i]->type == S_IFDIR) held[i] = HoldBack::kFolderInItsPlace;
+  }
   std::vector<char> group_lost(store.rows.size(), 0);  // per checked row: its group keeps no copy now
   Progress progress;
   for (size_t g = 0; g < plan.kept_groups.size(); ++g) {
@@ -91,7 +96,8 @@ std::vector<bool> FilesToHoldBack(const RowStore& store, const FinderKind& kind,
   for (const DeletePlan::PlannedRow& planned : plan.rows) {
     if (!planned.checked || !group_lost[planned.row]) continue;
     for (uint32_t f = planned.first_file; f < planned.first_file + planned.file_count; ++f) {
-      if (plan.files[f].entry != DeletePlan::kNotQueued) held[plan.files[f].entry] = true;
+      if (plan.files[f].entry != DeletePlan::kNotQueued && held[plan.files[f].entry] == HoldBack::kNone)
+        held[plan.files[f].entry] = HoldBack::kKeptCopyChanged;
     }
   }
   return held;

@@ -26,10 +26,17 @@ struct KeptCopies {
 // (store.checksums_taken_ns). Reads no more than the pass did; stops early on Cancel.
 KeptCopies CheckKeptCopies(const RowStore& store, const FinderKind& kind, DeletePlan& plan, Progress& progress);
 
+// Why a planned file is to stay after all.
+enum class HoldBack : uint8_t {
+  kNone,              // it moves
+  kKeptCopyChanged,   // its group's kept copy no longer holds the bytes
+  kFolderInItsPlace,  // a folder stood at its path when planned: Delete moves files only
+};
+
 // Once the question was answered: the groups whose verified copy changed since
 // (by its stamp) are checked again; the checked rows' files of each group that
-// no longer keeps a copy are to stay (true per index into plan.paths).
-std::vector<bool> FilesToHoldBack(const RowStore& store, const FinderKind& kind, const DeletePlan& plan,
-                                  const KeptCopies& kept);
+// no longer keeps a copy are to stay. Per index into plan.paths.
+std::vector<HoldBack> FilesToHoldBack(const RowStore& store, const FinderKind& kind, const DeletePlan& plan,
+                                      const KeptCopies& kept);
 
 }  // namespace kit::dup

@@ -271,9 +271,19 @@ void TForm1::Delete1Click() {
       if (plan.checked_rows_changed > 0) {
         notes << QString::fromUtf8("Отмеченных строк, изменившихся после поиска: %1.").arg(plan.checked_rows_changed);
       }
-      TrashRequest request{plan.paths, plan.stamps, notes.join(QLatin1Char('\n')),
-                           [&] { return FilesToHoldBack(store_, kind_, plan, kept); },
-                           QString::fromUtf8("сохраняемая копия изменилась после вопроса, файл оставлен на месте")};
+      const auto hold_back = [&] {
+        std::vector<QString> reasons;
+        for (const HoldBack why : FilesToHoldBack(store_, kind_, plan, kept)) {
+          reasons.push_back(
+              why == HoldBack::kKeptCopyChanged
+                  ? QString::fromUtf8("сохраняемая копия изменилась после вопроса, файл оставлен на месте")
+              : why == HoldBack::kFolderInItsPlace
+                  ? QString::fromUtf8("на месте файла теперь папка, она оставлена на месте")
+                  : QString());
+        }
+        return reasons;
+      };
+      TrashRequest request{plan.paths, plan.stamps, notes.join(QLatin1Char('\n')), hold_back};
       const TrashOutcome outcome = MoveToTrash(this, request, dialogs_.trash);
       moved = outcome.moved;
       if (!outcome.confirmed) plan.rows.clear();  // declined: no row leaves the list

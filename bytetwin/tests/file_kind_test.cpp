@@ -447,10 +447,29 @@ TEST_F(FileKindTest, AKeptCopyChangedWhileTheQuestionIsOpenHoldsItsGroupBack) {
   const dup::KeptCopies kept = dup::CheckKeptCopies(rows_, kind_, plan, progress_);
   ASSERT_EQ(plan.groups_losing_every_copy, 0);
   ASSERT_EQ(plan.paths, (std::vector<std::string>{Path("a/checked"), Path("c/other")}));
-  EXPECT_EQ(dup::FilesToHoldBack(rows_, kind_, plan, kept), (std::vector<bool>{false, false}));
+  using dup::HoldBack;
+  EXPECT_EQ(dup::FilesToHoldBack(rows_, kind_, plan, kept), (std::vector<HoldBack>{HoldBack::kNone, HoldBack::kNone}));
 
   fs::remove(root_ / "b/kept");
-  EXPECT_EQ(dup::FilesToHoldBack(rows_, kind_, plan, kept), (std::vector<bool>{true, false}));
+  EXPECT_EQ(dup::FilesToHoldBack(rows_, kind_, plan, kept),
+            (std::vector<HoldBack>{HoldBack::kKeptCopyChanged, HoldBack::kNone}));
+}
+
+// A file row whose path holds a folder by the time Delete plans (the list is
+// older than the disk): the row stood for a file, and Delete moves no folder.
+TEST_F(FileKindTest, AFolderThatTookAFileRowsPlaceStays) {
+  Write("a/f", "data");
+  Write("b/f", "data");
+  Scan(Path(""));
+  ASSERT_TRUE(Pass().ok());
+  fs::remove(root_ / "a/f");
+  Write("a/f/inside", "other");
+  for (dup::Row& row : rows_.rows) row.checked = rows_.RowPath(row) == Path("a/f");
+  dup::DeletePlan plan = dup::PlanDelete(rows_, kind_, cursor_);
+  const dup::KeptCopies kept = dup::CheckKeptCopies(rows_, kind_, plan, progress_);
+  ASSERT_EQ(plan.paths, std::vector<std::string>{Path("a/f")});
+  EXPECT_EQ(dup::FilesToHoldBack(rows_, kind_, plan, kept),
+            std::vector<dup::HoldBack>{dup::HoldBack::kFolderInItsPlace});
 }
 
 }  // namespace

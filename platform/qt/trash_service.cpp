@@ -76,7 +76,7 @@ TrashOutcome MoveToTrash(QWidget* parent, const TrashRequest& request, const Tra
   const qsizetype count = static_cast<qsizetype>(paths.size());
   outcome.confirmed = dialogs.confirm(parent, count, request.note);
   if (!outcome.confirmed) return outcome;
-  std::vector<bool> held = request.hold_back ? request.hold_back() : std::vector<bool>();
+  const std::vector<QString> held = request.hold_back ? request.hold_back() : std::vector<QString>();
 
   QProgressDialog progress(QStringLiteral("Перемещение в корзину…"), QStringLiteral("Отмена"), 0,
                            static_cast<int>(std::min<size_t>(paths.size(), INT32_MAX)), parent);
@@ -91,9 +91,9 @@ TrashOutcome MoveToTrash(QWidget* parent, const TrashRequest& request, const Tra
       ++report.left_by_cancel;
       continue;
     }
-    if (i < held.size() && held[i]) {
+    if (i < held.size() && !held[i].isEmpty()) {
       ++report.left_changed;
-      report.lines << QStringLiteral("%1: %2").arg(PathText(paths[i]), request.hold_back_reason);
+      report.lines << QStringLiteral("%1: %2").arg(PathText(paths[i]), held[i]);
       continue;
     }
     std::optional<EntryStamp> expected = i < request.stamps.size() ? request.stamps[i] : std::nullopt;

@@ -44,10 +44,9 @@ struct TrashRequest {
   std::vector<std::string> paths;
   std::vector<std::optional<EntryStamp>> stamps;  // per path; none (or empty): no check
   QString note;
-  // Runs once the user said yes, before anything moves: per path, whether it is to
-  // stay where it is after all, with the reason shown for it. May be empty.
-  std::function<std::vector<bool>()> hold_back;
-  QString hold_back_reason;
+  // Runs once the user said yes, before anything moves: per path, empty to move it,
+  // else why it stays where it is after all (shown in the report). May be empty.
+  std::function<std::vector<QString>()> hold_back;
 };
 
 // The trash service: one confirmation for the whole list, then each file to the
