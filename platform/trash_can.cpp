@@ -275,12 +275,16 @@ std::string EscapeTrashInfoPath(std::string_view path) {
   return out;
 }
 
-std::optional<EntryStamp> StampEntry(const std::string& path) {
-  Entry entry;
-  if (ResolveEntry(path, entry) != 0) return std::nullopt;
-  struct stat folder, st;
-  if (::stat(entry.folder.c_str(), &folder) != 0 || ::lstat(entry.path.c_str(), &st) != 0) return std::nullopt;
-  return StampOf(folder, st);
+std::optional<EntryStamp> StampEntry(const std::string& given) {
+  // The folder by its path, links followed: the same folder ResolveEntry finds, without
+  // resolving every component of every path of a long list.
+  std::string path = given;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat folder_st, st;
+  if (::stat(folder.c_str(), &folder_st) != 0 || ::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  return StampOf(folder_st, st);
 }
 
 TrashMove MoveToTrashCan(const std::string& path, const EntryStamp* expected) {
