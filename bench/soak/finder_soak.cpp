@@ -220,8 +220,7 @@ int main(int argc, char** argv) {
   uint64_t trash_failures = 0, deletes_confirmed = 0, deletes_declined = 0;
   std::array<uint64_t, kSessionEnds> sessions{};
   bool confirmed = false;
-  // Deletes with the mutator stopped: the disk changes only while the question is open,
-  // so that every copy the trash holds alone afterwards can be told from the mutator's work.
+  // Batches with the mutator stopped: the disk changes only while Delete's question is open.
   bool strict = false;
   std::string note;
   TrashExpectation asking;
@@ -250,7 +249,7 @@ int main(int argc, char** argv) {
                             confirmed = chance(0.85);
                             ++(confirmed ? deletes_confirmed : deletes_declined);
                             note = asked.toStdString();
-                            if (strict && confirmed) question_changes.Make(asking.checked, options.kind, random);
+                            if (strict && confirmed) question_changes.Make(asking, options.kind, random);
                             if (chance(0.4)) launch(1);  // arrives while the files go to the trash
                             return confirmed;
                           },
@@ -269,7 +268,10 @@ int main(int argc, char** argv) {
   clock.start();
   for (batch = 1; batch <= options.batches; ++batch) {
     const size_t faults_before = log.faults.size();
-    mutator.Start();
+    // Half of the batches leave the tree still until Delete's question, so that what
+    // changes then, and only that, can be told from what the question counted.
+    strict = chance(0.5);
+    if (!strict) mutator.Start();
     launch(pick(3));
     form.DropPaths({chance(0.7) ? work.tree : mutator.SomeFolder()});
     if (!Settle(form, starts)) {
@@ -299,9 +301,7 @@ int main(int argc, char** argv) {
     TrashExpectation expected = ExpectTrash(ShownRows(form), options.kind);
     confirmed = false;
     note.clear();
-    strict = chance(0.5);
     if (strict) {
-      mutator.Stop();
       asking = expected;
     }
     if (chance(0.6)) {
@@ -322,7 +322,7 @@ int main(int argc, char** argv) {
     starts.Join();  // all done: their stacks go now, not at the end
     question_changes.Undo();
     expected.confirmed = confirmed;
-    if (strict) CheckNoLastCopyUntold(work.Trash(), work.tree, expected, note, log);
+    if (strict) CheckNoLastCopyUntold(work.Trash(), expected, note, log);
     rows_seen += ShownRows(form).size();
     CheckRows(ShownRows(form), options.kind, mutator, log);
     CheckAndEmptyTrash(work.Trash(), work.tree, expected, log);
@@ -387,7 +387,7 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(log.rows_explained));
   std::printf("  trashed entries that were checked: %llu of %llu\n", static_cast<unsigned long long>(log.trash_checked),
               static_cast<unsigned long long>(log.trashed));
-  std::printf("  trashed entries of rows with partners looked for in the tree: %llu\n",
+  std::printf("  trashed entries of rows with partners matched against the copies meant to stay: %llu\n",
               static_cast<unsigned long long>(log.last_copies_checked));
   std::printf("  second starts that failed to connect or were not acknowledged: %d\n", starts.Failures());
   std::printf(

@@ -24,7 +24,8 @@ std::string AnyOf(const std::vector<std::string>& paths, Pick& pick) {
 
 }  // namespace
 
-void QuestionChanges::Make(const std::set<std::string>& checked, RowKind kind, std::mt19937& random) {
+void QuestionChanges::Make(const TrashExpectation& asked, RowKind kind, std::mt19937& random) {
+  const std::set<std::string>& checked = asked.checked;
   const auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
   const auto chance = [&](double p) { return std::bernoulli_distribution(p)(random); };
   std::vector<std::string> inside;
@@ -36,6 +37,18 @@ void QuestionChanges::Make(const std::set<std::string>& checked, RowKind kind, s
     if (!file.empty()) mutator_.Overwrite(file, chance(0.5));
   }
   std::error_code error;
+  if (chance(0.5)) {
+    // A copy meant to stay: for folders, one of its files.
+    std::string kept = AnyOf(asked.kept, pick);
+    if (kind == RowKind::kFolder && !kept.empty()) {
+      std::vector<std::string> files;
+      for (const auto& entry : fs::directory_iterator(kept, error)) {
+        if (entry.is_regular_file(error) && !entry.is_symlink(error)) files.push_back(entry.path().string());
+      }
+      kept = AnyOf(files, pick);
+    }
+    if (!kept.empty()) mutator_.Overwrite(kept, chance(0.5));
+  }
   if (chance(0.4)) {
     std::string file = AnyOf(inside, pick);
     if (kind == RowKind::kFolder && !file.empty()) {

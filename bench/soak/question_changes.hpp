@@ -12,7 +12,7 @@ namespace kit::soak {
 class TreeMutator;
 
 // What changes on disk while Delete's question is open, with the mutator stopped:
-// files rewritten in place with as many other bytes (kept copies among them), a
+// files rewritten in place with as many other bytes (often a copy meant to stay), a
 // checked file (for folders, a file in a checked folder) replaced by a folder
 // holding another file, and the folder of a checked path swapped for a link to
 // another folder of the tree or to the folder beside it.
@@ -20,7 +20,7 @@ class QuestionChanges {
  public:
   QuestionChanges(TreeMutator& mutator, std::string tree, std::string outside)
       : mutator_(mutator), tree_(std::move(tree)), outside_(std::move(outside)) {}
-  void Make(const std::set<std::string>& checked, RowKind kind, std::mt19937& random);
+  void Make(const TrashExpectation& asked, RowKind kind, std::mt19937& random);
   // Puts each swapped folder back in its link's place, so that the next batch lists
   // nothing beside the tree.
   void Undo();

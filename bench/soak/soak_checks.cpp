@@ -119,6 +119,18 @@ TrashExpectation ExpectTrash(const dup::RowStore& store, RowKind kind) {
   TrashExpectation expected;
   expected.kind = kind;
   const dup::PartnerGroups groups = dup::GroupPartners(store.rows);
+  std::vector<char> group_checked(groups.count, 0);
+  for (size_t i = 0; i < store.rows.size(); ++i) {
+    if (store.rows[i].checked && groups.Duplicated(i)) group_checked[groups.id_of[i]] = 1;
+  }
+  expected.kept_of_group.assign(groups.count, {});
+  for (size_t i = 0; i < store.rows.size(); ++i) {
+    const dup::Row& row = store.rows[i];
+    if (!row.checked && groups.Duplicated(i) && group_checked[groups.id_of[i]]) {
+      expected.kept.push_back(store.RowPath(row));
+      expected.kept_of_group[groups.id_of[i]].push_back(expected.kept.back());
+    }
+  }
   for (size_t i = 0; i < store.rows.size(); ++i) {
     const dup::Row& row = store.rows[i];
     if (!row.checked) continue;
@@ -133,7 +145,7 @@ TrashExpectation ExpectTrash(const dup::RowStore& store, RowKind kind) {
     for (const std::string& name : {path, resolved}) {
       if (name.empty()) continue;
       expected.checked.insert(name);
-      if (groups.Duplicated(i)) expected.duplicated.insert(name);
+      if (groups.Duplicated(i)) expected.group_of[name] = groups.id_of[i];
     }
   }
   return expected;
@@ -175,6 +187,12 @@ void CheckAndEmptyTrash(const std::string& trash, const std::string& tree, const
 
 namespace {
 
+// The number after `label` in the question's note, 0 when it says nothing of it.
+int64_t NoteCount(const std::string& note, const std::string& label) {
+  const size_t at = note.find(label);
+  return at == std::string::npos ? 0 : std::strtoll(note.c_str() + at + label.size(), nullptr, 10);
+}
+
 std::string Bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -182,13 +200,11 @@ std::string Bytes(const std::string& path) {
 
 }  // namespace
 
-void CheckNoLastCopyUntold(const std::string& trash, const std::string& tree, const TrashExpectation& expected,
-                           const std::string& note, CheckLog& log) {
+void CheckNoLastCopyUntold(const std::string& trash, const TrashExpectation& expected, const std::string& note,
+                           CheckLog& log) {
   std::error_code error;
-  std::set<std::string> in_tree;
-  for (const auto& entry : fs::recursive_directory_iterator(tree, error)) {
-    if (entry.is_regular_file(error) && !entry.is_symlink(error)) in_tree.insert(Bytes(entry.path().string()));
-  }
+  std::set<size_t> lost_groups;
+  std::string lost_example;
   for (const auto& entry : fs::directory_iterator(trash + "/info", error)) {
     std::ifstream in(entry.path());
     std::string line, original;
@@ -203,9 +219,28 @@ void CheckNoLastCopyUntold(const std::string& trash, const std::string& tree, co
     if (S_ISDIR(st.st_mode)) log.Fault("a folder went to the trash: " + original);
     if (!S_ISREG(st.st_mode)) continue;
     const std::string owner = expected.kind == RowKind::kFile ? original : original.substr(0, original.rfind('/'));
-    if (!expected.duplicated.count(owner)) continue;  // no partner: no copy was promised
+    const auto group = expected.group_of.find(owner);
+    if (group == expected.group_of.end()) continue;  // no partner: no copy was promised
     ++log.last_copies_checked;
-    if (!in_tree.count(Bytes(moved)) && note.empty()) log.Fault("the last copy went untold: " + original);
+    std::set<std::string> kept_bytes;
+    for (const std::string& kept : expected.kept_of_group[group->second]) {
+      if (expected.kind == RowKind::kFile) {
+        kept_bytes.insert(Bytes(kept));
+        continue;
+      }
+      for (const auto& file : fs::directory_iterator(kept, error)) {
+        if (file.is_regular_file(error)) kept_bytes.insert(Bytes(file.path().string()));
+      }
+    }
+    if (!kept_bytes.count(Bytes(moved))) {
+      lost_groups.insert(group->second);
+      lost_example = original;
+    }
+  }
+  const int64_t told = NoteCount(note, "ни одной копии: ") + NoteCount(note, "изменившихся после поиска: ");
+  if (static_cast<int64_t>(lost_groups.size()) > told) {
+    log.Fault(std::to_string(lost_groups.size()) + " groups kept no copy, " + std::to_string(told) +
+              " told; one: " + lost_example);
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,8 +33,12 @@ void CheckRows(const dup::RowStore& rows, RowKind kind, const TreeMutator& mutat
 // for the file kind those files, for the folder kind the files directly in those folders.
 struct TrashExpectation {
   RowKind kind = RowKind::kFile;
-  std::set<std::string> checked;     // as the rows give them, and with their folder part resolved
-  std::set<std::string> duplicated;  // the same, for checked rows that had partners
+  std::set<std::string> checked;  // as the rows give them, and with their folder part resolved
+  std::vector<std::string> kept;  // unchecked rows with a checked partner: the copies meant to stay
+  // For each checked row that had partners (by its paths as above): its group, and per
+  // group the copies meant to stay.
+  std::map<std::string, size_t> group_of;
+  std::vector<std::vector<std::string>> kept_of_group;
   bool confirmed = false;
 };
 TrashExpectation ExpectTrash(const dup::RowStore& rows, RowKind kind);
@@ -44,11 +49,12 @@ void CheckAndEmptyTrash(const std::string& trash, const std::string& tree, const
                         CheckLog& log);
 
 // Every entry in the trash whose row had partners when Delete asked, and whose
-// bytes are found nowhere in `tree` now, was the last copy of them: the question
-// (`note`) must have counted something. Nothing Delete moves is a folder. Run before
-// CheckAndEmptyTrash.
-void CheckNoLastCopyUntold(const std::string& trash, const std::string& tree, const TrashExpectation& expected,
-                           const std::string& note, CheckLog& log);
+// bytes none of its group's copies meant to stay holds now, went without a copy
+// left: the question (`note`) must have counted its group, as losing every copy or
+// as a checked row changed since the scan (no more such groups than those counts
+// add up to). Nothing Delete moves is a folder. Run before CheckAndEmptyTrash.
+void CheckNoLastCopyUntold(const std::string& trash, const TrashExpectation& expected, const std::string& note,
+                           CheckLog& log);
 
 // Names, kinds, sizes, modes and modification times of everything under `folder`, as one text.
 std::string Snapshot(const std::string& folder);
