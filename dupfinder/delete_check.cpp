@@ -48,11 +48,10 @@ KeptCopies CheckKeptCopies(const RowStore& store, const FinderKind& kind, Delete
   for (const DeletePlan::PlannedRow& planned : plan.rows) {
     if (planned.size_changed) size_changed[planned.row] = 1;
   }
+  // The kept copies are read; a checked row only when it changed, which adds to the total then.
   uint64_t total = 0;
   for (const DeletePlan::KeptGroup& group : plan.kept_groups) {
-    if (group.keepers.empty() || group.checked.empty()) continue;
-    const uint64_t bytes = kind.ChecksumBytes(store, store.rows[group.checked.front()]);
-    total += bytes * (group.checked.size() + 1);
+    total += kind.ChecksumBytes(store, store.rows[group.checked.front()]);
   }
   progress.bytes_total = total;
   for (size_t g = 0; g < plan.kept_groups.size(); ++g) {
@@ -65,6 +64,7 @@ KeptCopies CheckKeptCopies(const RowStore& store, const FinderKind& kind, Delete
     // A checked row that changed holds bytes no other copy may have: told as changed.
     for (const size_t row : group.checked) {
       if (size_changed[row] || UnchangedSince(store.RowPath(store.rows[row]), store.checksums_taken_ns)) continue;
+      progress.bytes_total += kind.ChecksumBytes(store, store.rows[row]);
       if (!StillHolds(store, kind, row, as_read, progress)) ++plan.checked_rows_changed;
     }
     kept.verified[g] = VerifiedKeeper(store, kind, group, as_read, progress, kept.stamps[g]);
