@@ -2,7 +2,10 @@
 # twin X_win.cpp beside it, the Windows build compiles the twin instead.
 #
 # The swap runs once, when the top-level directory has been read, so it sees every
-# source of every target however late it was added.
+# source of every target however late it was added. Then every twin in our folders
+# must be compiled by some target; a twin that is not (its partner is built only
+# on Linux, named inside a generator expression, or renamed) fails the configuration
+# rather than leaving the POSIX code in the Windows programs.
 
 # The twin of `source` (a path relative to `dir`, or absolute), or "" when it has none.
 function(kit_windows_twin_of source dir out)
@@ -30,6 +33,8 @@ endfunction()
 
 function(kit_use_windows_twins)
   kit_targets_below(${PROJECT_SOURCE_DIR} targets)
+  set(compiled)
+  set(faults)
   foreach(target IN LISTS targets)
     get_target_property(dir ${target} SOURCE_DIR)
     get_target_property(sources ${target} SOURCES)
@@ -39,16 +44,51 @@ function(kit_use_windows_twins)
     endif()
     set(swapped)
     foreach(source IN LISTS sources)
+      if(source MATCHES "\\$<")
+        # A generator expression cannot be swapped: a twin named in one would be left out.
+        string(REGEX MATCHALL "[^$<>:;,]+\\.cpp" named "${source}")
+        foreach(file IN LISTS named)
+          kit_windows_twin_of(${file} ${dir} twin)
+          if(twin)
+            list(APPEND faults "${target}: ${file} is named in a generator expression, so ${twin} is not built")
+          endif()
+        endforeach()
+        list(APPEND swapped ${source})
+        continue()
+      endif()
       kit_windows_twin_of(${source} ${dir} twin)
       if(twin)
         list(APPEND swapped ${twin})
+        list(APPEND compiled ${twin})
       else()
         list(APPEND swapped ${source})
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir} NORMALIZE OUTPUT_VARIABLE path)
+        list(APPEND compiled ${path})
       endif()
     endforeach()
     list(REMOVE_DUPLICATES swapped)
     set_property(TARGET ${target} PROPERTY SOURCES ${swapped})
   endforeach()
+
+  # Every twin in the folders the build reads is compiled by some target.
+  get_property(subdirs DIRECTORY ${PROJECT_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${subdir}" NORMALIZE ours)
+    if(NOT ours)
+      continue()
+    endif()
+    file(GLOB_RECURSE twins LIST_DIRECTORIES false ${subdir}/*_win.cpp)
+    foreach(twin IN LISTS twins)
+      if(NOT twin IN_LIST compiled)
+        list(APPEND faults "${twin} is compiled by no target: its partner is not built for Windows")
+      endif()
+    endforeach()
+  endforeach()
+  if(faults)
+    list(REMOVE_DUPLICATES faults)
+    list(JOIN faults "\n  " text)
+    message(FATAL_ERROR "Windows twins left out:\n  ${text}")
+  endif()
 endfunction()
 
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL kit_use_windows_twins)
