@@ -1,9 +1,11 @@
 #include "filecipher/cipher_form.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -98,7 +100,6 @@ class CipherFormTest : public QObject {
     QCOMPARE(form->Label1->text(), QStringLiteral("Ключ шифрования"));
     QCOMPARE(form->Button1->text(), QStringLiteral("OK"));
     QCOMPARE(form->Edit1->text(), QStringLiteral("ZQX"));
-    QCOMPARE(form->Edit1->maxLength(), 255);
     QCOMPARE(form->Edit1->echoMode(), QLineEdit::Password);
     QCOMPARE(form->CheckBox1->text(), QStringLiteral("Показать ключ"));
     QVERIFY(!form->CheckBox1->isChecked());
@@ -121,8 +122,8 @@ class CipherFormTest : public QObject {
     QCOMPARE(configured->Edit1->text(), QStringLiteral("Пароль"));
   }
 
-  // Shown on request, from the keyboard, without touching the key's length limit, its
-  // selection or Enter; a screen reader reads it only while it is shown.
+  // Shown on request, from the keyboard, without touching the key's selection or Enter; a
+  // screen reader reads it only while it is shown.
   void showKeyCheckBoxRevealsTheKey() {
     WriteAll(Path("data"), "contents");
     FakeDialogs* fake;
@@ -138,7 +139,6 @@ class CipherFormTest : public QObject {
     QVERIFY(form->CheckBox1->isChecked());
     QCOMPARE(form->Edit1->echoMode(), QLineEdit::Normal);
     QCOMPARE(field->text(QAccessible::Value), QStringLiteral("ZQX"));
-    QCOMPARE(form->Edit1->maxLength(), 255);
     QTest::keyClick(form->CheckBox1, Qt::Key_Tab);
     QVERIFY(form->Button1->hasFocus());
 
@@ -148,8 +148,8 @@ class CipherFormTest : public QObject {
     QTest::keyClicks(form->Edit1, "key");
     QCOMPARE(form->Edit1->text(), QStringLiteral("key"));
     QTest::keyClick(form->Edit1, Qt::Key_Return);
+    QTRY_VERIFY(!form->isVisible());
     QCOMPARE(ReadAll(Path("data.out")), Enciphered("contents", "key"));
-    QVERIFY(!form->isVisible());
 
     auto second = Open({"data"}, fake);
     second->CheckBox1->click();
@@ -185,6 +185,50 @@ class CipherFormTest : public QObject {
     QVERIFY(fake->errors.isEmpty());
   }
 
+  // A pasted key is taken whole: one longer than a key can be is refused, not cut to fit and
+  // used as another key than the one pasted.
+  void pastedKeyIsTakenWholeOrRefused() {
+    WriteAll(Path("data"), "contents");
+    for (const int length : {255, 256, 40000}) {
+      const QString key(length, QLatin1Char('k'));
+      FakeDialogs* fake;
+      auto form = Open({"data"}, fake);
+      fake->answers = {Path("data.out")};
+      QGuiApplication::clipboard()->setText(key);
+      QTest::keyClick(form->Edit1, Qt::Key_V, Qt::ControlModifier);
+      QTest::keyClick(form->Edit1, Qt::Key_Return);
+      if (length <= 255) {
+        QTRY_VERIFY(!form->isVisible());
+        QVERIFY(fake->errors.isEmpty());
+        QCOMPARE(ReadAll(Path("data.out")), Enciphered("contents", key.toStdString()));
+        continue;
+      }
+      QCOMPARE(fake->errors, QStringList{QStringLiteral("Ключ длиннее 255 символов.")});
+      QVERIFY(fake->asked.isEmpty());
+      QVERIFY(form->isVisible());
+    }
+  }
+
+  // A folder or a pipe is refused before a name for its result is asked, and the run goes on.
+  void notAPlainFileIsRefusedBeforeItsNameIsAsked() {
+    WriteAll(Path("good"), "good contents");
+    QVERIFY(QDir(dir_.path()).mkdir("folder"));
+    QCOMPARE(mkfifo(QFile::encodeName(Path("pipe")).constData(), 0600), 0);
+    FakeDialogs* fake;
+    auto form = Open({"folder", "pipe", "good"}, fake);
+    fake->answers = {Path("good.out")};
+    QTest::keyClick(form->Edit1, Qt::Key_Return);
+    QTRY_VERIFY(!form->isVisible());
+    QCOMPARE(fake->asked.size(), 1);
+    QCOMPARE(fake->asked[0].name, QStringLiteral("good"));
+    const QStringList expected{
+        QStringLiteral("Не удалось прочитать файл «%1»: это папка, а не обычный файл.").arg(Path("folder")),
+        QStringLiteral("Не удалось прочитать файл «%1»: это канал, а не обычный файл.").arg(Path("pipe"))};
+    QCOMPARE(fake->errors, expected);
+    QCOMPARE(ReadAll(Path("good.out")), Enciphered("good contents", "ZQX"));
+    QVERIFY(!form->isVisible());
+  }
+
   // A name that is not UTF-8 is proposed as it can be shown; kept as proposed, it means
   // the input's own name, and the user is told before anything is written.
   void nameThatIsNotUtf8IsKept() {
@@ -205,6 +249,7 @@ class CipherFormTest : public QObject {
     fake->answers = {folder + shown + ".new", folder + "other", folder + shown};
     fake->write_inexact_name = true;
     QTest::keyClick(form->Edit1, Qt::Key_Return);
+    QTRY_VERIFY(!form->isVisible());
 
     QCOMPARE(fake->asked.size(), 3);
     QCOMPARE(fake->asked[0].name, shown);
@@ -260,6 +305,7 @@ class CipherFormTest : public QObject {
     auto form = Open({"one.txt", "two.txt", "three.txt"}, fake);
     fake->answers = {Path("one.out"), QString(), Path("three.out")};
     QTest::keyClick(form->Edit1, Qt::Key_Return);
+    QTRY_VERIFY(!form->isVisible());
 
     QCOMPARE(fake->asked.size(), 3);
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
@@ -284,6 +330,7 @@ class CipherFormTest : public QObject {
       QTest::sendKeyEvent(QTest::Click, form->Edit1, Qt::Key_unknown, QString(letter), Qt::NoModifier);
     QCOMPARE(form->Edit1->text(), QStringLiteral("Ключ"));
     QTest::mouseClick(form->Button1, Qt::LeftButton);
+    QTRY_VERIFY(!form->isVisible());
     QCOMPARE(ReadAll(Path("plain.out")), Enciphered("Привет, мир", "\xCA\xEB\xFE\xF7"));
   }
 
@@ -300,6 +347,7 @@ class CipherFormTest : public QObject {
     by_ok->answers = {Path("by-ok")};
     second->Edit1->setText("k");
     QTest::mouseClick(second->Button1, Qt::LeftButton);
+    QTRY_VERIFY(!first->isVisible() && !second->isVisible());
 
     QCOMPARE(ReadAll(Path("by-enter")), ReadAll(Path("by-ok")));
     QCOMPARE(ReadAll(Path("by-ok")), Enciphered(QByteArray(5000, 'x'), "k"));
@@ -330,11 +378,31 @@ class CipherFormTest : public QObject {
     auto form = Open({"missing", "good"}, fake);
     fake->answers = {Path("missing.out"), Path("good.out")};
     QTest::keyClick(form->Edit1, Qt::Key_Return);
+    QTRY_VERIFY(!form->isVisible());
     QCOMPARE(fake->errors.size(), 1);
     QCOMPARE(fake->errors[0], QStringLiteral("Не удалось прочитать файл «%1»: File not found.").arg(Path("missing")));
     QVERIFY(!QFile::exists(Path("missing.out")));
     QCOMPARE(ReadAll(Path("good.out")), Enciphered("good contents", "ZQX"));
     QVERIFY(!form->isVisible());
+  }
+
+  // The window stays usable while a file is enciphered; closing it then stops that file,
+  // leaving no result, asks for no further name, and closes once the work has stopped.
+  void closingDuringARunStopsItAndAsksNoMore() {
+    WriteAll(Path("big"), QByteArray(64 << 20, 'b'));
+    WriteAll(Path("small"), "small");
+    FakeDialogs* fake;
+    auto form = Open({"big", "small"}, fake);
+    fake->answers = {Path("big.out"), Path("small.out")};
+    QTest::keyClick(form->Edit1, Qt::Key_Return);
+    QCOMPARE(fake->asked.size(), 1);
+    QVERIFY(!form->close());
+    QVERIFY(form->isVisible());
+    QTRY_VERIFY(!form->isVisible());
+    QCOMPARE(fake->asked.size(), 1);
+    QVERIFY(fake->errors.isEmpty());
+    QVERIFY(!QFile::exists(Path("big.out")));
+    QVERIFY(!QFile::exists(Path("small.out")));
   }
 
   void noArgumentsShowsNothing() {

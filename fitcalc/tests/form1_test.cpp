@@ -212,6 +212,15 @@ class Form1Test : public QObject {
     QCOMPARE(table->columnCount(), 2);
     QCOMPARE(table->columnDescription(1), QString("Размеры элементов"));
     QCOMPARE(table->cellAt(0, 1)->text(QAccessible::Name), QString("0 4100 100 "));
+    for (int column = 0; column < 2; ++column) {
+      // Each cell names its column's header cell, which a screen reader reads on entering the column.
+      const QList<QAccessibleInterface*> headers = table->cellAt(1, column)->tableCellInterface()->columnHeaderCells();
+      QCOMPARE(headers.size(), 1);
+      QCOMPARE(headers[0]->role(), QAccessible::ColumnHeader);
+      QCOMPARE(headers[0]->text(QAccessible::Name), column == 0 ? QString("Остаток") : QString("Размеры элементов"));
+      QCOMPARE(headers[0]->parent(), list);
+      QVERIFY(!headers[0]->rect().isEmpty());
+    }
     QCOMPARE(list->childCount(), 8);
     QAccessibleInterface* cell = list->child(3);
     QCOMPARE(cell->text(QAccessible::Name), QString("0 500 100 "));
@@ -299,11 +308,12 @@ class Form1Test : public QObject {
     QProgressDialog* progress = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((progress = form_->findChild<QProgressDialog*>()) && progress->isVisible(), 3000);
     QTRY_VERIFY(progress->labelText().contains("Найдено строк"));
+    QCOMPARE(progress->windowModality(), Qt::NonModal);
     QPushButton* cancel = progress->findChild<QPushButton*>();
     QVERIFY(cancel);
     QTest::mouseClick(cancel, Qt::LeftButton);
 
-    QVERIFY(!form_->Busy());
+    QTRY_VERIFY(!form_->Busy());
     QVERIFY(form_->Button1->isEnabled());
     const int found = model()->rowCount();
     QVERIFY(found > kBackgroundSortRows);
@@ -321,6 +331,13 @@ class Form1Test : public QObject {
       }
       return true;
     };
+    // A sort cancelled leaves the rows, the header and the next click's direction as they were.
+    ClickHeader(0);
+    QVERIFY(form_->Busy());
+    form_->CancelWork();
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->Busy(), 30000);
+    QVERIFY(!form_->ListView1->horizontalHeader()->isSortIndicatorShown());
+    QVERIFY(!in_order(0, false));
     ClickHeader(0);
     QVERIFY(form_->Busy());
     QTRY_VERIFY_WITH_TIMEOUT(!form_->Busy(), 30000);
