@@ -24,7 +24,7 @@ void BatchProgressDialog::Show(const QString& phase) {
     dialog_->setAutoReset(false);
     dialog_->setMinimumDuration(0);
     dialog_->setMinimumWidth(420);
-    dialog_->setWindowModality(Qt::WindowModal);
+    dialog_->setWindowModality(Qt::NonModal);
     QObject::connect(dialog_, &QProgressDialog::canceled, &window_, [progress = &progress_] { progress->Cancel(); });
   }
   QString text = phase + QString::fromUtf8("…");

@@ -95,9 +95,10 @@ int Memory(long count, int argc, char** argv) {
     more.rows.push_back(row);
   }
   const size_t text_bytes = more.texts.bytes();
-  form.findChild<kit::dup::RowModel*>()->AppendRows(more);
+  form.Session().RunListCommand([&more](kit::dup::RowStore& rows, const kit::dup::Selection&) { rows.Append(more); });
   more.Clear();
   form.ListView1ColumnClick(kit::dup::kNameColumn);
+  while (!form.Idle()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   form.ListView1->scrollToBottom();
   QApplication::processEvents();
   const long after_kb = PeakRssKb();
