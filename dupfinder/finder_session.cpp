@@ -70,11 +70,6 @@ void FinderSession::RunQueued() {
   }
   draining_ = false;
   if (active_ > 0) return;
-  if (close_requested_) {
-    close_requested_ = false;
-    view_.close();
-    return;
-  }
   if (Idle()) view_.became_idle();
 }
 
@@ -87,13 +82,6 @@ void FinderSession::Work(const std::string& phase, std::function<void()> work,
     done(std::move(error));
     Release();
   });
-}
-
-bool FinderSession::CloseOnceStopped() {
-  if (active_ == 0) return false;
-  progress_.Cancel();
-  close_requested_ = true;
-  return true;
 }
 
 bool FinderSession::SetChecked(size_t row, bool checked) {
@@ -155,8 +143,7 @@ void FinderSession::Finish(Owner owner) {
 
 void FinderSession::EndWithPass(int levels) {
   progress_.Reset();
-  if (close_requested_) progress_.Cancel();  // a window that is closing wants no pass
-  CarrySelection();                          // the pass works on a copy of the rows, flags included
+  CarrySelection();  // the pass works on a copy of the rows, flags included
   auto outcome = std::make_shared<PassOutcome>();
   Work(
       "Сравнение", [this, outcome] { *outcome = DuplicatePass(store_, sort_, kind_, progress_, WorkerThreads()); },

@@ -55,8 +55,6 @@ struct SessionView {
       move_to_trash;
   // Nothing runs or waits any more.
   std::function<void()> became_idle;
-  // A close that was asked for while work ran can happen now.
-  std::function<void()> close;
 };
 
 // The result list of a duplicate finder and everything done to it, without a
@@ -100,9 +98,6 @@ class FinderSession {
 
   // The user's tick in a row's check box; refused (false) while work reads the rows.
   bool SetChecked(size_t row, bool checked);
-  // While work runs: cancels it, asks the view to close once it has stopped, and
-  // returns true. False when nothing runs.
-  bool CloseOnceStopped();
 
   const RowStore& Rows() const { return store_; }
   const SortState& Sort() const { return sort_; }
@@ -160,7 +155,6 @@ class FinderSession {
   std::deque<std::pair<Owner, std::function<void()>>> queued_;
   std::vector<std::exception_ptr> errors_;         // shown once the job has ended
   std::vector<std::function<void()>> at_job_end_;  // acknowledgements of the running job
-  bool close_requested_ = false;
 
   int level_ = 0;
   int second_start_levels_ = 0;

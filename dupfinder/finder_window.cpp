@@ -1,7 +1,6 @@
 #include "dupfinder/finder_window.hpp"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
@@ -18,12 +17,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "dupfinder/batch_progress_dialog.hpp"
+#include "dupfinder/progress_text.hpp"
 #include "dupfinder/row_model.hpp"
 #include "platform/error_text.hpp"
 #include "platform/qt/dropped_paths.hpp"
 #include "platform/qt/single_instance.hpp"
-#include "platform/tick_count.hpp"
 
 namespace kit::dup {
 
@@ -35,19 +33,12 @@ TForm1::TForm1(const FinderKind& kind, const WindowLayout& layout, QWidget* pare
                },
                DesktopTrashDialogs()},
       session_(kind, MakeView()),
-      progress_dialog_(std::make_unique<BatchProgressDialog>(*this, session_.BatchProgress())),
-      progress_timer_(new QTimer(this)) {
+      jobs_(*this) {
   BuildWindow(layout);
-  connect(progress_timer_, &QTimer::timeout, this, &TForm1::SampleProgress);
+  connect(&jobs_, &BackgroundJobs::WorkRunning, model_, &RowModel::SetLocked);
 }
 
-// Work still running when the window goes (a test, or the program's end) is
-// cancelled and waited for, so nothing it uses is destroyed under it.
-TForm1::~TForm1() {
-  if (!worker_.joinable()) return;
-  session_.BatchProgress().Cancel();
-  worker_.join();
-}
+TForm1::~TForm1() = default;
 
 SessionView TForm1::MakeView() {
   return {
@@ -69,7 +60,6 @@ SessionView TForm1::MakeView() {
       .move_to_trash = [this](const std::vector<std::string>& paths, const std::string& note,
                               std::function<void(TrashResult)> done) { MoveDeletedToTrash(paths, note, done); },
       .became_idle = [this] { emit BecameIdle(); },
-      .close = [this] { close(); },
   };
 }
 
@@ -174,46 +164,22 @@ QAction* TForm1::AddAction(QWidget* menu, const char* name, const char* caption,
 
 void TForm1::RunWork(const std::string& phase, std::function<void()> work,
                      std::function<void(std::exception_ptr)> done) {
-  phase_ = QString::fromUtf8(phase);
-  work_start_ = TickCount();
-  model_->SetLocked(true);  // a worker reads the rows until the work ends
-  auto end = [this, done](std::exception_ptr error) {
-    QMetaObject::invokeMethod(
-        this,
-        [this, done, error] {
-          EndWork();
-          done(error);
-        },
-        Qt::QueuedConnection);
-  };
-  try {
-    worker_ = std::thread([work = std::move(work), end] {
-      std::exception_ptr error;
-      try {
-        work();
-      } catch (...) {
-        error = std::current_exception();
-      }
-      end(error);
-    });
-  } catch (...) {
-    end(std::current_exception());  // no thread could be started: the work ends with its message
-    return;
-  }
-  progress_timer_->start(100);
-}
-
-void TForm1::EndWork() {
-  if (worker_.joinable()) worker_.join();
-  progress_timer_->stop();
-  progress_dialog_->Hide();
-  model_->SetLocked(false);
-}
-
-// The progress shows once the batch (or work outside a batch) has taken half a second.
-void TForm1::SampleProgress() {
-  const uint32_t since = session_.BatchOpen() ? session_.BatchElapsed() : TickCount() - work_start_;
-  if (session_.WorkRunning() && since >= 500) progress_dialog_->Show(phase_);
+  Progress& progress = session_.BatchProgress();
+  jobs_.Start({
+      .work =
+          [&progress, work = std::move(work)](JobControl& control) {
+            if (control.cancelled()) progress.Cancel();  // the window is closing
+            work();
+          },
+      .done =
+          [done = std::move(done)](const JobOutcome& outcome) {
+            if (outcome.kind != JobOutcome::kFailed) return done(nullptr);
+            done(outcome.error ? outcome.error : std::make_exception_ptr(std::bad_alloc()));
+          },
+      .describe = [this, &progress, phase = QString::fromUtf8(phase)](
+                      const JobControl&) { return ProgressText(phase, progress, fontMetrics()); },
+      .on_cancel = [&progress] { progress.Cancel(); },
+  });
 }
 
 void TForm1::Report(const std::exception_ptr& error) {
@@ -252,14 +218,6 @@ void TForm1::dropEvent(QDropEvent* event) {
   const std::vector<std::string> paths = DroppedPaths(*event->mimeData());
   event->acceptProposedAction();
   DropPaths(paths);
-}
-
-void TForm1::closeEvent(QCloseEvent* event) {
-  if (session_.CloseOnceStopped()) {
-    event->ignore();
-    return;
-  }
-  event->accept();
 }
 
 // --- Commands ----------------------------------------------------------------

@@ -5,7 +5,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -13,13 +12,13 @@
 #include "dupfinder/finder_session.hpp"
 #include "dupfinder/sort_rules.hpp"
 #include "dupfinder/window_layout.hpp"
+#include "platform/qt/background_job.hpp"
 #include "platform/qt/trash_service.hpp"
 
 class QAction;
 class QLabel;
 class QMenu;
 class QTableView;
-class QTimer;
 
 namespace kit {
 struct HandOffMessage;
@@ -27,7 +26,6 @@ struct HandOffMessage;
 
 namespace kit::dup {
 
-class BatchProgressDialog;
 class RowModel;
 
 // The main window of a duplicate finder, `TForm1`, for either finder kind: a view
@@ -89,17 +87,14 @@ class TForm1 : public QMainWindow {
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
 
  private:
   void BuildWindow(const WindowLayout& layout);
   QAction* AddAction(QWidget* menu, const char* name, const char* caption, void (TForm1::*command)());
   SessionView MakeView();
 
-  // The session's work on a worker thread; its end comes back as a queued call.
+  // The session's work as a job of the window's runner.
   void RunWork(const std::string& phase, std::function<void()> work, std::function<void(std::exception_ptr)> done);
-  void EndWork();
-  void SampleProgress();
   void Report(const std::exception_ptr& error);
   void MoveDeletedToTrash(const std::vector<std::string>& paths, const std::string& note,
                           const std::function<void(TrashResult)>& done);
@@ -111,11 +106,7 @@ class TForm1 : public QMainWindow {
   Dialogs dialogs_;
   FinderSession session_;
   RowModel* model_ = nullptr;
-  std::unique_ptr<BatchProgressDialog> progress_dialog_;
-  QTimer* progress_timer_ = nullptr;
-  QString phase_;
-  uint32_t work_start_ = 0;
-  std::thread worker_;
+  BackgroundJobs jobs_;  // after the session: goes first, waiting for the work that uses it
 };
 
 }  // namespace kit::dup

@@ -69,7 +69,6 @@ class FinderSessionTest : public testing::TempTreeTest {
               done({confirm_, std::vector<bool>(paths.size(), confirm_)});
             },
         .became_idle = [this] { log_.push_back("idle"); },
-        .close = [this] { log_.push_back("close"); },
     };
   }
 
@@ -285,18 +284,6 @@ TEST_F(FinderSessionTest, DeclinedDeleteKeepsTheRowsAndRunsThePass) {
   EXPECT_TRUE(trashed_.empty());
   EXPECT_EQ(RowNames().size(), 2u);
   EXPECT_EQ(log_, (std::vector<std::string>{"Сбор файлов", "Сравнение", "idle"}));
-}
-
-// Closing while work runs cancels it; the view closes once the work has stopped.
-TEST_F(FinderSessionTest, CloseWhileWorkRunsWaitsForIt) {
-  EXPECT_FALSE(session_.CloseOnceStopped());
-  hold_work_ = true;
-  session_.StartUp({"/a", "/b"});
-  EXPECT_TRUE(session_.CloseOnceStopped());
-  EXPECT_TRUE(session_.BatchProgress().Cancelled());
-  RunHeld();
-  EXPECT_EQ(log_.back(), "close");
-  EXPECT_EQ(std::count(log_.begin(), log_.end(), "Поиск"), 1);  // the Cancel skipped "/b"
 }
 
 }  // namespace

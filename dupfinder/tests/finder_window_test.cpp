@@ -66,7 +66,7 @@ class FinderWindowTest : public QObject, private kit::dup::testing::FinderWindow
     bool shown = false;
     QString label;
     QTimer::singleShot(900, form_.get(), [&] {
-      auto* dialog = form_->findChild<QProgressDialog*>("ProgressDialog");
+      auto* dialog = form_->findChild<QProgressDialog*>("JobProgress");
       shown = dialog && dialog->isVisible() && !dialog->isModal();
       if (!dialog) return;
       label = dialog->labelText();
