@@ -13,7 +13,7 @@ int RunFinder(int argc, char** argv, const FinderKind& kind, const WindowLayout&
               const std::function<void(TForm1&)>& prepare) {
   const std::vector<std::string> arguments = ArgumentList(argc, argv);
   GuiApplication app(argc > 0 ? argv[0] : nullptr);
-  const QString caption = QString::fromStdString(kind.Traits().caption);
+  const QString caption = QString::fromStdString(layout.caption);
 
   std::vector<HandOffMessage> messages;
   for (const HandOffStep& step : SecondStartSteps(arguments)) {

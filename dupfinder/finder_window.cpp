@@ -64,9 +64,8 @@ SessionView TForm1::MakeView() {
 }
 
 void TForm1::BuildWindow(const WindowLayout& layout) {
-  const KindTraits& traits = kind_.Traits();
   setObjectName("Form1");
-  setWindowTitle(QString::fromStdString(traits.caption));
+  setWindowTitle(QString::fromStdString(layout.caption));
   QFont font = this->font();
   font.setPointSize(8);
   setFont(font);

@@ -55,7 +55,7 @@ int Scan(const std::string& root) {
   kit::dup::RowStore rows;
   kit::dup::Progress progress;
   const auto start = Clock::now();
-  kit::foldertwin::ScanPath(root, cursor, rows, progress);
+  kit::foldertwin::ScanFolderTree(root, cursor, rows, progress);
   std::printf("%.1f ms %zu rows %llu files\n", Ms(start), rows.size(),
               static_cast<unsigned long long>(progress.files.load()));
   return 0;

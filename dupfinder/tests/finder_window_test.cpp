@@ -28,7 +28,7 @@ class FinderWindowTest : public QObject, private kit::dup::testing::FinderWindow
     kind_.sums = {{"/d/a1", {7, {1, 1}}}, {"/d/c1", {7, {1, 1}}}};
     kind_.on_scan = nullptr;
     form_ = std::make_unique<TForm1>(
-        kind_, kit::dup::WindowLayout{0, 0, 600, 400, {150, 250, 80, 100, 100}, "", "Check duplicate"});
+        kind_, kit::dup::WindowLayout{0, 0, 600, 400, {150, 250, 80, 100, 100}, "", "Check duplicate", "CRC папки"});
     AnswerDialogs();
   }
 
