@@ -103,9 +103,6 @@ class FinderSession {
   const SortState& Sort() const { return sort_; }
   Progress& BatchProgress() { return progress_; }
   bool WorkRunning() const { return working_ > 0; }
-  // Whether a batch is open, and milliseconds since the innermost one began.
-  bool BatchOpen() const { return level_ > 0; }
-  uint32_t BatchElapsed() const;
   bool Idle() const { return active_ == 0 && level_ == 0 && queued_.empty(); }
 
  private:
@@ -130,6 +127,8 @@ class FinderSession {
   void Finish(Owner owner);
   void EndWithPass(int levels);
   void EndLevels(int levels);
+  // Milliseconds since the innermost open batch began.
+  uint32_t BatchElapsed() const;
   void Abandon(std::exception_ptr error);
   void Fail(std::exception_ptr error) { errors_.push_back(std::move(error)); }
   void Batch(const std::vector<std::string>& paths);
