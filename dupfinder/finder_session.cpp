@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "dupfinder/delete_check.hpp"
 #include "dupfinder/delete_plan.hpp"
 #include "dupfinder/duplicate_pass.hpp"
 #include "dupfinder/worker_threads.hpp"
@@ -25,6 +26,16 @@ std::string DeleteNote(const DeletePlan& plan) {
     add("Отмеченных строк, изменившихся после поиска: " + std::to_string(plan.checked_rows_changed) + ".");
   }
   return note;
+}
+
+// Why a file stays after the question, as the report shows it.
+std::string HoldBackReason(HoldBack why) {
+  switch (why) {
+    case HoldBack::kKeptCopyChanged: return "сохраняемая копия изменилась после вопроса, файл оставлен на месте";
+    case HoldBack::kFolderInItsPlace: return "на месте файла теперь папка, она оставлена на месте";
+    case HoldBack::kNone: break;
+  }
+  return {};
 }
 
 }  // namespace
@@ -151,6 +162,7 @@ void FinderSession::EndWithPass(int levels) {
         if (!error) {
           sort_ = outcome->sort;
           ChangeRows(RowsChange::kReset, 0, [&] { store_.rows = std::move(outcome->rows); });
+          if (outcome->ok()) store_.checksums_taken_ns = outcome->started_ns;
           if (outcome->cursor) cursor_.MoveTo(*outcome->cursor);
           error = outcome->error;
           if (!error && !outcome->cancelled) {  // a Cancel ends as a failed pass ends, without a message
@@ -235,9 +247,14 @@ void FinderSession::Delete() {
   Schedule([this] {
     Begin(Owner::kAnyone);
     auto plan = std::make_shared<DeletePlan>();
+    auto kept = std::make_shared<KeptCopies>();
     Work(
-        "Сбор файлов", [this, plan] { *plan = PlanDelete(store_, kind_, cursor_); },
-        [this, plan](std::exception_ptr error) {
+        "Сбор файлов",
+        [this, plan, kept] {
+          *plan = PlanDelete(store_, kind_, cursor_);
+          *kept = CheckKeptCopies(store_, kind_, *plan, progress_);
+        },
+        [this, plan, kept](std::exception_ptr error) {
           if (error) {
             Abandon(error);  // nothing deleted, no row removed
             return;
@@ -248,12 +265,20 @@ void FinderSession::Delete() {
             SelectCarried();
             Finish(Owner::kAnyone);
           };
-          if (plan->paths.empty()) {
-            end({});
+          if (kept->cancelled) plan->rows.clear();  // stopped before the question: nothing moves, no row leaves
+          if (plan->paths.empty() || kept->cancelled) {
+            end(std::vector<bool>(plan->paths.size(), true));
             return;
           }
+          const auto hold_back = [this, plan, kept] {
+            std::vector<std::string> reasons;
+            for (const HoldBack why : FilesToHoldBack(store_, kind_, *plan, *kept))
+              reasons.push_back(HoldBackReason(why));
+            return reasons;
+          };
           ++active_;  // the move, with its question, ends this job
-          view_.move_to_trash(plan->paths, DeleteNote(*plan), [this, plan, end](TrashResult result) {
+          const TrashAsk ask{plan->paths, plan->stamps, DeleteNote(*plan), hold_back};
+          view_.move_to_trash(ask, [this, plan, end](TrashResult result) {
             if (!result.confirmed) plan->rows.clear();  // declined: no row leaves the list
             result.moved.resize(plan->paths.size(), false);
             end(result.moved);

@@ -3,6 +3,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "dupfinder/list_commands.hpp"
 #include "dupfinder/row_store.hpp"
 #include "dupfinder/sort_rules.hpp"
+#include "platform/trash_can.hpp"
 
 namespace kit::dup {
 
@@ -19,6 +21,16 @@ enum class RowsChange {
   kReset,   // order or number of rows
   kAppend,  // rows added at the end
   kChecks,  // checked flags only
+};
+
+// What Delete hands to the trash once the user has agreed.
+struct TrashAsk {
+  const std::vector<std::string>& paths;
+  const std::vector<std::optional<EntryStamp>>& stamps;  // per path: what it must still be when it moves
+  std::string note;                                      // extra lines of the question, possibly empty
+  // Runs once the user said yes, before anything moves: per path, empty to move
+  // it, else why it stays where it is after all.
+  std::function<std::vector<std::string>()> hold_back;
 };
 
 // What Delete's move to the trash did.
@@ -48,11 +60,9 @@ struct SessionView {
   std::function<void(const std::string& text)> set_path_carrier;
   // Shows a failure; called once the job that failed has ended.
   std::function<void(const std::exception_ptr& error)> show_error;
-  // Delete's move: asks whether `paths` may go to the trash (`note`: extra lines,
-  // possibly empty), moves them, reports what did not go, then `done`.
-  std::function<void(const std::vector<std::string>& paths, const std::string& note,
-                     std::function<void(TrashResult)> done)>
-      move_to_trash;
+  // Delete's move: asks whether the paths may go to the trash, moves them,
+  // reports what did not go, then `done`.
+  std::function<void(const TrashAsk& ask, std::function<void(TrashResult)> done)> move_to_trash;
   // Nothing runs or waits any more.
   std::function<void()> became_idle;
 };

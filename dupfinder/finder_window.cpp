@@ -57,8 +57,8 @@ SessionView TForm1::MakeView() {
       // until the user has closed it.
       .show_error =
           [this](const std::exception_ptr& error) { QTimer::singleShot(0, this, [this, error] { Report(error); }); },
-      .move_to_trash = [this](const std::vector<std::string>& paths, const std::string& note,
-                              std::function<void(TrashResult)> done) { MoveDeletedToTrash(paths, note, done); },
+      .move_to_trash = [this](const TrashAsk& ask,
+                              std::function<void(TrashResult)> done) { MoveDeletedToTrash(ask, done); },
       .became_idle = [this] { emit BecameIdle(); },
   };
 }
@@ -191,9 +191,14 @@ void TForm1::Report(const std::exception_ptr& error) {
   }
 }
 
-void TForm1::MoveDeletedToTrash(const std::vector<std::string>& paths, const std::string& note,
-                                const std::function<void(TrashResult)>& done) {
-  const TrashOutcome outcome = MoveToTrash(this, paths, QString::fromUtf8(note), dialogs_.trash);
+void TForm1::MoveDeletedToTrash(const TrashAsk& ask, const std::function<void(TrashResult)>& done) {
+  const auto hold_back = [&ask] {
+    std::vector<QString> reasons;
+    for (const std::string& reason : ask.hold_back()) reasons.push_back(QString::fromUtf8(reason));
+    return reasons;
+  };
+  const TrashRequest request{ask.paths, ask.stamps, QString::fromUtf8(ask.note), hold_back};
+  const TrashOutcome outcome = MoveToTrash(this, request, dialogs_.trash);
   done({outcome.confirmed, outcome.moved});
 }
 

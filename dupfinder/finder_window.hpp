@@ -96,8 +96,7 @@ class TForm1 : public QMainWindow {
   // The session's work as a job of the window's runner.
   void RunWork(const std::string& phase, std::function<void()> work, std::function<void(std::exception_ptr)> done);
   void Report(const std::exception_ptr& error);
-  void MoveDeletedToTrash(const std::vector<std::string>& paths, const std::string& note,
-                          const std::function<void(TrashResult)>& done);
+  void MoveDeletedToTrash(const TrashAsk& ask, const std::function<void(TrashResult)>& done);
   Selection ListSelection() const;
   void SelectRows(const Selection& rows);
   void SetPanel(int panel, const std::string& text);

@@ -62,11 +62,15 @@ class FinderSessionTest : public testing::TempTreeTest {
               if (auto box_open = std::exchange(while_error_shown_, {})) box_open();
             },
         .move_to_trash =
-            [this](const std::vector<std::string>& paths, const std::string& note,
-                   std::function<void(TrashResult)> done) {
-              trashed_ = paths;
-              note_ = note;
-              done({confirm_, std::vector<bool>(paths.size(), confirm_)});
+            [this](const TrashAsk& ask, std::function<void(TrashResult)> done) {
+              trashed_ = ask.paths;
+              note_ = ask.note;
+              std::vector<bool> moved(ask.paths.size(), confirm_);
+              if (confirm_) {
+                const std::vector<std::string> held = ask.hold_back();
+                for (size_t i = 0; i < held.size(); ++i) moved[i] = held[i].empty();
+              }
+              done({confirm_, moved});
             },
         .became_idle = [this] { log_.push_back("idle"); },
     };
@@ -284,6 +288,22 @@ TEST_F(FinderSessionTest, DeclinedDeleteKeepsTheRowsAndRunsThePass) {
   EXPECT_TRUE(trashed_.empty());
   EXPECT_EQ(RowNames().size(), 2u);
   EXPECT_EQ(log_, (std::vector<std::string>{"Сбор файлов", "Сравнение", "idle"}));
+}
+
+// A Cancel while Delete reads the kept copies again ends it before the question:
+// nothing moves and no row leaves, and the pass runs.
+TEST_F(FinderSessionTest, CancelBeforeTheQuestionMovesNothing) {
+  Write("a1/f", "12345");
+  kind_.files = {{"/d/a1", {P("a1/f")}}};
+  session_.StartUp({"/a", "/c"});
+  ASSERT_TRUE(session_.SetChecked(RowNames()[0] == "a1" ? 0 : 1, true));
+  hold_work_ = true;
+  session_.Delete();
+  session_.BatchProgress().Cancel();
+  RunHeld();
+  EXPECT_TRUE(trashed_.empty());
+  EXPECT_EQ(RowNames().size(), 2u);
+  EXPECT_TRUE(session_.Idle());
 }
 
 }  // namespace
