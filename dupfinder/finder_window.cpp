@@ -198,8 +198,9 @@ void TForm1::MoveDeletedToTrash(const TrashAsk& ask, const std::function<void(Tr
     return reasons;
   };
   const TrashRequest request{ask.paths, ask.stamps, QString::fromUtf8(ask.note), hold_back};
-  const TrashOutcome outcome = MoveToTrash(this, request, dialogs_.trash);
-  done({outcome.confirmed, outcome.moved});
+  MoveToTrashAsJob(this, jobs_, request, dialogs_.trash, [done](const TrashOutcome& outcome) {
+    done({outcome.confirmed, outcome.moved});
+  });
 }
 
 // --- Ways in: start-up, hand-off, drop ---------------------------------------
