@@ -8,7 +8,6 @@
 namespace kit::bytetwin {
 
 FileKind::FileKind() {
-  traits_.caption = kCaption;
   traits_.checksum_skips_zero = false;
   traits_.only_dup_drops_zero_crc = false;
   traits_.checksum_moves_cursor = false;
@@ -16,7 +15,7 @@ FileKind::FileKind() {
 
 void FileKind::ScanPath(const std::string& path, dup::ScanCursor& cursor, dup::RowStore& rows,
                         dup::Progress& progress) const {
-  bytetwin::ScanPath(path, cursor, rows, progress);
+  ScanFilesAt(path, cursor, rows, progress);
 }
 
 dup::RowChecksum FileKind::Checksum(const std::string& row_path, dup::Progress& progress) const {

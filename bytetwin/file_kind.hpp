@@ -5,15 +5,12 @@
 
 namespace kit::bytetwin {
 
-// The caption of the file finder: title and hand-off key.
-inline constexpr const char* kCaption = "CRC файла";
-
 // One row for a file path; one row per file at or below a folder path, in
 // listing order with each subfolder's rows where its entry was met. A path that
 // is neither a file nor a folder that can be entered appends nothing, and
 // nothing is reported. FIFOs, sockets and devices get no row; links back to a
 // folder already on the walk's path are not entered again.
-void ScanPath(const std::string& path, dup::ScanCursor& cursor, dup::RowStore& rows, dup::Progress& progress);
+void ScanFilesAt(const std::string& path, dup::ScanCursor& cursor, dup::RowStore& rows, dup::Progress& progress);
 
 // Appends one unchecked row for `path` (name and directory part as written) if
 // it names an existing file; its size is that of an open handle, or -1.

@@ -28,7 +28,7 @@ void AddFileRow(const std::string& path, dup::RowStore& rows) {
   rows.rows.push_back(row);
 }
 
-void ScanPath(const std::string& path, dup::ScanCursor& cursor, dup::RowStore& rows, dup::Progress& progress) {
+void ScanFilesAt(const std::string& path, dup::ScanCursor& cursor, dup::RowStore& rows, dup::Progress& progress) {
   std::string absolute = cursor.Resolve(path);
   switch (KindOfPath(absolute)) {
     case EntryKind::kFile:
@@ -42,7 +42,7 @@ void ScanPath(const std::string& path, dup::ScanCursor& cursor, dup::RowStore& r
   const int fd = dup::OpenFolderHandle(AT_FDCWD, absolute.c_str());
   if (fd < 0) return;  // a folder that cannot be entered adds nothing, silently
   cursor.MoveTo(absolute);
-  WalkFolder(fd, absolute, rows, progress, dup::WorkerThreads());
+  ListFilesBelow(fd, absolute, rows, progress, dup::WorkerThreads());
 }
 
 }  // namespace kit::bytetwin

@@ -43,7 +43,7 @@ void AddFolderFiles(const dup::WalkedFolder& folder, dup::FolderRows& out, dup::
 
 }  // namespace
 
-void WalkFolder(int fd, const std::string& path, dup::RowStore& rows, dup::Progress& progress, unsigned threads) {
+void ListFilesBelow(int fd, const std::string& path, dup::RowStore& rows, dup::Progress& progress, unsigned threads) {
   dup::WalkFolders(fd, path, rows, progress, threads, [&](const dup::WalkedFolder& folder, dup::FolderRows& out) {
     AddFolderFiles(folder, out, progress);
   });

@@ -11,7 +11,8 @@ class TForm1;
 namespace kit::bytetwin {
 
 // The file finder's window.
-inline const dup::WindowLayout kFileWindow{220, 174, 712, 433, {150, 270, 80, 100, 100}, "456", "Check duplicate"};
+inline const dup::WindowLayout kFileWindow{
+    220, 174, 712, 433, {150, 270, 80, 100, 100}, "456", "Check duplicate", "CRC файла"};
 
 // The list's key-down handler: no key has a command of the program's own, so it
 // does nothing, and the list's own keyboard handling goes on unchanged.

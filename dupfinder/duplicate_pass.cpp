@@ -15,7 +15,7 @@ bool SkippedSize(const KindTraits& traits, int64_t size) {
 }
 
 // Rows that stand in a run of two or more equal, not skipped, sizes: every row
-// the one-thread loop would checksum, each once, in list order.
+// a pass checksumming one row after another would read, each once, in list order.
 std::vector<size_t> RowsToChecksum(const std::vector<Row>& rows, const KindTraits& traits) {
   std::vector<size_t> need;
   for (size_t begin = 0; begin < rows.size();) {

@@ -11,9 +11,10 @@
 namespace kit::dup {
 
 // What a duplicate pass leaves: the rows in their new order with their new
-// cells, the sort state they were left in, the duplicate count, and how it ended. On failure or Cancel the rows
-// hold what a one-thread pass would have written up to the failing row (marks
-// cleared, sorted by size) and the status texts must stay as they were.
+// cells, the sort state they were left in, the duplicate count, and how it
+// ended. On failure or Cancel the rows hold what checksumming the rows one by
+// one in list order would have written up to the failing row (marks cleared,
+// sorted by size) and the status texts must stay as they were.
 struct PassOutcome {
   std::vector<Row> rows;
   SortState sort;  // the list's sort state after the pass, whatever the end

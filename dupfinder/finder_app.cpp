@@ -1,6 +1,7 @@
 #include "dupfinder/finder_app.hpp"
 
 #include "dupfinder/finder_window.hpp"
+#include "dupfinder/hand_off_steps.hpp"
 #include "platform/arguments.hpp"
 #include "platform/open_file_limit.hpp"
 #include "platform/qt/gui_application.hpp"
@@ -12,11 +13,12 @@ int RunFinder(int argc, char** argv, const FinderKind& kind, const WindowLayout&
               const std::function<void(TForm1&)>& prepare) {
   const std::vector<std::string> arguments = ArgumentList(argc, argv);
   GuiApplication app(argc > 0 ? argv[0] : nullptr);
-  const QString caption = QString::fromStdString(kind.Traits().caption);
+  const QString caption = QString::fromStdString(layout.caption);
 
-  std::vector<HandOffMessage> messages{{kBeginBatchMessage, {}}};
-  for (const std::string& path : arguments) messages.push_back({kScanPathMessage, QByteArray::fromStdString(path)});
-  messages.push_back({kFinishBatchMessage, {}});
+  std::vector<HandOffMessage> messages;
+  for (const HandOffStep& step : SecondStartSteps(arguments)) {
+    messages.push_back({step.number, QByteArray::fromStdString(step.text)});
+  }
   InstanceServer server;
   if (server.HandOffOrListen(InstanceSocketPath(QStringLiteral("TForm1"), caption), messages)) return 0;
 

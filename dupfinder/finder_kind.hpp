@@ -18,7 +18,6 @@ struct RowChecksum {
 
 // The fixed facts of a kind.
 struct KindTraits {
-  std::string caption;                   // window title and hand-off key (UTF-8)
   bool checksum_skips_zero = false;      // the checksum stage skips size "0" as well as "-1"
   bool only_dup_drops_zero_crc = false;  // "keep only duplicates" drops CRC "00000000"
   bool checksum_moves_cursor = false;    // a row's checksum enters the row's folder

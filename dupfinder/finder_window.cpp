@@ -1,7 +1,6 @@
 #include "dupfinder/finder_window.hpp"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
@@ -13,15 +12,13 @@
 #include <QStatusBar>
 #include <QStringList>
 #include <QTableView>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
-#include "dupfinder/delete_check.hpp"
-#include "dupfinder/delete_plan.hpp"
-#include "dupfinder/duplicate_pass.hpp"
-#include "dupfinder/list_commands.hpp"
+#include "dupfinder/progress_text.hpp"
 #include "dupfinder/row_model.hpp"
-#include "dupfinder/worker_threads.hpp"
 #include "platform/error_text.hpp"
 #include "platform/qt/dropped_paths.hpp"
 #include "platform/qt/single_instance.hpp"
@@ -35,19 +32,40 @@ TForm1::TForm1(const FinderKind& kind, const WindowLayout& layout, QWidget* pare
                  QMessageBox::critical(window, window->windowTitle(), message);
                },
                DesktopTrashDialogs()},
-      runner_(*this, {[this](const std::string& path) { ScanPath(path); }, [this] { DuplicatePass(); },
-                      [this](const std::exception_ptr& error) { Report(error); }}) {
+      session_(kind, MakeView()),
+      jobs_(*this) {
   BuildWindow(layout);
-  connect(&runner_, &BatchRunner::WorkRunning, model_, &RowModel::SetLocked);
-  connect(&runner_, &BatchRunner::BecameIdle, this, &TForm1::BecameIdle);
+  connect(&jobs_, &BackgroundJobs::WorkRunning, model_, &RowModel::SetLocked);
 }
 
 TForm1::~TForm1() = default;
 
+SessionView TForm1::MakeView() {
+  return {
+      .run_work =
+          [this](const std::string& phase, std::function<void()> work, std::function<void(std::exception_ptr)> done) {
+            RunWork(phase, std::move(work), std::move(done));
+          },
+      .change_rows = [this](RowsChange change, size_t added,
+                            const std::function<void()>& apply) { model_->Change(change, added, apply); },
+      .selection = [this] { return ListSelection(); },
+      .select = [this](const Selection& rows) { SelectRows(rows); },
+      .set_panel = [this](int panel, const std::string& text) { SetPanel(panel, text); },
+      .set_path_carrier = [this](const std::string& text) { Panel1->setText(QString::fromUtf8(text)); },
+      // The message box comes once the job has ended, not inside it: a second start's
+      // messages then run while the box is open, instead of the second start waiting
+      // until the user has closed it.
+      .show_error =
+          [this](const std::exception_ptr& error) { QTimer::singleShot(0, this, [this, error] { Report(error); }); },
+      .move_to_trash = [this](const TrashAsk& ask,
+                              std::function<void(TrashResult)> done) { MoveDeletedToTrash(ask, done); },
+      .became_idle = [this] { emit BecameIdle(); },
+  };
+}
+
 void TForm1::BuildWindow(const WindowLayout& layout) {
-  const KindTraits& traits = kind_.Traits();
   setObjectName("Form1");
-  setWindowTitle(QString::fromStdString(traits.caption));
+  setWindowTitle(QString::fromStdString(layout.caption));
   QFont font = this->font();
   font.setPointSize(8);
   setFont(font);
@@ -63,7 +81,8 @@ void TForm1::BuildWindow(const WindowLayout& layout) {
   Panel1->setObjectName("Panel1");
   Panel1->setGeometry(160, 64, 185, 41);
 
-  model_ = new RowModel(store_, this);
+  model_ = new RowModel(
+      session_.Rows(), [this](size_t row, bool checked) { return session_.SetChecked(row, checked); }, this);
   ListView1 = new QTableView(central);
   ListView1->setObjectName("ListView1");
   // What a screen reader calls the list, which has no label beside it.
@@ -140,35 +159,26 @@ QAction* TForm1::AddAction(QWidget* menu, const char* name, const char* caption,
   return action;
 }
 
-// --- The window's part of a batch --------------------------------------------
+// --- Work on a worker thread ------------------------------------------------
 
-void TForm1::ScanPath(const std::string& path) {
-  RowStore found;
-  std::exception_ptr error;
-  try {
-    runner_.RunWork(QString::fromUtf8("Поиск"), [&] { kind_.ScanPath(path, cursor_, found, BatchProgress()); });
-  } catch (...) {
-    error = std::current_exception();
-  }
-  model_->AppendRows(found);  // what was found before a failure or Cancel stays
-  if (error) std::rethrow_exception(error);
-}
-
-void TForm1::DuplicatePass() {
-  PassOutcome outcome;
-  SelectionToRows();  // the pass works on a copy of the rows, flags included
-  runner_.RunWork(QString::fromUtf8("Сравнение"),
-                  [&] { outcome = dup::DuplicatePass(store_, sort_, kind_, BatchProgress(), WorkerThreads()); });
-  sort_ = outcome.sort;
-  model_->Rebuild([&] { store_.rows = std::move(outcome.rows); });
-  if (outcome.ok()) store_.checksums_taken_ns = outcome.started_ns;
-  RowsToSelection();
-  if (outcome.cursor) cursor_.MoveTo(*outcome.cursor);
-  if (outcome.error) std::rethrow_exception(outcome.error);
-  if (outcome.cancelled) return;  // ends as a failed pass ends, without a message
-  SetPanel(0, QString::fromUtf8("Заняло времени: %1 ms").arg(runner_.BatchElapsed()));
-  SetPanel(1, QString::fromUtf8("Всего в списке: %1").arg(store_.size()));
-  SetPanel(2, QString::fromUtf8("Дубликатов: %1").arg(outcome.duplicates));
+void TForm1::RunWork(const std::string& phase, std::function<void()> work,
+                     std::function<void(std::exception_ptr)> done) {
+  Progress& progress = session_.BatchProgress();
+  jobs_.Start({
+      .work =
+          [&progress, work = std::move(work)](JobControl& control) {
+            if (control.cancelled()) progress.Cancel();  // the window is closing
+            work();
+          },
+      .done =
+          [done = std::move(done)](const JobOutcome& outcome) {
+            if (outcome.kind != JobOutcome::kFailed) return done(nullptr);
+            done(outcome.error ? outcome.error : std::make_exception_ptr(std::bad_alloc()));
+          },
+      .describe = [this, &progress, phase = QString::fromUtf8(phase)](
+                      const JobControl&) { return ProgressText(phase, progress, fontMetrics()); },
+      .on_cancel = [&progress] { progress.Cancel(); },
+  });
 }
 
 void TForm1::Report(const std::exception_ptr& error) {
@@ -181,41 +191,29 @@ void TForm1::Report(const std::exception_ptr& error) {
   }
 }
 
-// --- Ways in: start-up, hand-off, drop ---------------------------------------
-
-void TForm1::FormCreate(const std::vector<std::string>& arguments) {
-  runner_.WhenIdle([this, arguments] {
-    runner_.Begin();
-    for (const std::string& path : arguments) {
-      if (!runner_.Scan(path, ScanFailure::kEndsBatch)) return;
-    }
-    runner_.Finish();
+void TForm1::MoveDeletedToTrash(const TrashAsk& ask, const std::function<void(TrashResult)>& done) {
+  const auto hold_back = [&ask] {
+    std::vector<QString> reasons;
+    for (const std::string& reason : ask.hold_back()) reasons.push_back(QString::fromUtf8(reason));
+    return reasons;
+  };
+  const TrashRequest request{ask.paths, ask.stamps, QString::fromUtf8(ask.note), hold_back};
+  MoveToTrashAsJob(this, jobs_, request, dialogs_.trash, [done](const TrashOutcome& outcome) {
+    done({outcome.confirmed, outcome.moved});
   });
 }
 
-void TForm1::DropPaths(const std::vector<std::string>& paths) { FormCreate(paths); }
+// --- Ways in: start-up, hand-off, drop ---------------------------------------
+
+void TForm1::FormCreate(const std::vector<std::string>& arguments) { session_.StartUp(arguments); }
+
+void TForm1::DropPaths(const std::vector<std::string>& paths) { session_.Drop(paths); }
 
 void TForm1::HandOff(const HandOffMessage& message, std::function<void()> done) {
-  runner_.WhenIdle(
-      [this, message, done] {
-        switch (message.number) {
-          case kBeginBatchMessage: runner_.Begin(BatchOwner::kHandOff); break;
-          case kScanPathMessage:
-            panel_bytes_ = message.text.toStdString();
-            Panel1->setText(QString::fromUtf8(message.text));
-            runner_.Scan(panel_bytes_, ScanFailure::kLosesPath);
-            break;
-          case kFinishBatchMessage: runner_.Finish(BatchOwner::kHandOff); break;
-          default: break;
-        }
-        done();
-      },
-      BatchOwner::kHandOff);
+  session_.HandOff(message.number, message.text.toStdString(), std::move(done));
 }
 
-void TForm1::HandOffEnded() {
-  runner_.WhenIdle([this] { runner_.FinishHandOff(); }, BatchOwner::kHandOff);
-}
+void TForm1::HandOffEnded() { session_.HandOffEnded(); }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
   if (event->mimeData()->hasUrls()) event->acceptProposedAction();
@@ -227,140 +225,43 @@ void TForm1::dropEvent(QDropEvent* event) {
   DropPaths(paths);
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
-  if (runner_.CloseOnceStopped()) {
-    event->ignore();
-    return;
-  }
-  event->accept();
-}
-
 // --- Commands ----------------------------------------------------------------
 
-void TForm1::Clear1Click() {
-  runner_.WhenIdle([this] {
-    ChangeRows([this] { store_.Clear(); });
-    SetPanel(1, QString::fromUtf8("Всего в списке: 0"));
-    SetPanel(2, QString::fromUtf8("Дубликатов: 0"));
-  });
-}
+void TForm1::Clear1Click() { session_.Clear(); }
+void TForm1::Delete1Click() { session_.Delete(); }
+void TForm1::OnlyDupClick() { session_.KeepOnlyDuplicates(); }
+void TForm1::Checkdublicate1Click() { session_.CheckDuplicates(); }
+void TForm1::Invert1Click() { session_.InvertChecks(); }
+void TForm1::Checkall1Click() { session_.CheckAll(); }
+void TForm1::Uncheckall1Click() { session_.UncheckAll(); }
+void TForm1::Checkselected1Click() { session_.CheckSelected(); }
+void TForm1::Uncheckselected1Click() { session_.UncheckSelected(); }
+void TForm1::ListView1ColumnClick(int column) { session_.SortByColumn(column); }
 
-void TForm1::Delete1Click() {
-  runner_.WhenIdle([this] {
-    runner_.Begin();
-    DeletePlan plan;
-    KeptCopies kept;
-    try {
-      runner_.RunWork(QString::fromUtf8("Сбор файлов"), [&] {
-        plan = PlanDelete(store_, kind_, cursor_);
-        kept = CheckKeptCopies(store_, kind_, plan, BatchProgress());
-      });
-    } catch (...) {
-      runner_.Abandon(std::current_exception());  // nothing deleted, no row removed
-      return;
-    }
-    runner_.HideProgress();
-    std::vector<bool> moved(plan.paths.size(), true);
-    if (kept.cancelled) plan.rows.clear();  // stopped before the question: nothing moves, no row leaves
-    if (!plan.paths.empty() && !kept.cancelled) {
-      QStringList notes;
-      if (plan.groups_losing_every_copy > 0) {
-        notes << QString::fromUtf8("Групп дубликатов, от которых не останется ни одной копии: %1.")
-                     .arg(plan.groups_losing_every_copy);
-      }
-      if (plan.checked_rows_changed > 0) {
-        notes << QString::fromUtf8("Отмеченных строк, изменившихся после поиска: %1.").arg(plan.checked_rows_changed);
-      }
-      const auto hold_back = [&] {
-        std::vector<QString> reasons;
-        for (const HoldBack why : FilesToHoldBack(store_, kind_, plan, kept)) {
-          reasons.push_back(
-              why == HoldBack::kKeptCopyChanged
-                  ? QString::fromUtf8("сохраняемая копия изменилась после вопроса, файл оставлен на месте")
-              : why == HoldBack::kFolderInItsPlace
-                  ? QString::fromUtf8("на месте файла теперь папка, она оставлена на месте")
-                  : QString());
-        }
-        return reasons;
-      };
-      TrashRequest request{plan.paths, plan.stamps, notes.join(QLatin1Char('\n')), hold_back};
-      const TrashOutcome outcome = MoveToTrash(this, request, dialogs_.trash);
-      moved = outcome.moved;
-      if (!outcome.confirmed) plan.rows.clear();  // declined: no row leaves the list
-    }
-    ChangeRows([&] { RemoveDeletedRows(store_, plan, moved); });
-    runner_.Finish();
-  });
-}
+// --- The list's selection ----------------------------------------------------
 
-void TForm1::OnlyDupClick() {
-  runner_.WhenIdle([this] {
-    ChangeRows([this] { KeepOnlyDuplicates(store_, kind_.Traits().only_dup_drops_zero_crc); });
-    SetPanel(1, QString::fromUtf8("Всего в списке: %1").arg(store_.size()));
-  });
-}
-
-void TForm1::Checkdublicate1Click() { ApplyChecks(CheckDuplicates); }
-void TForm1::Invert1Click() { ApplyChecks(InvertChecks); }
-void TForm1::Checkall1Click() { ApplyChecks(CheckAll); }
-void TForm1::Uncheckall1Click() { ApplyChecks(UncheckAll); }
-void TForm1::Checkselected1Click() { ApplyChecks(CheckSelected); }
-void TForm1::Uncheckselected1Click() { ApplyChecks(UncheckSelected); }
-
-void TForm1::ApplyChecks(void (*command)(RowStore&)) {
-  runner_.WhenIdle([this, command] {
-    SelectionToRows();
-    command(store_);
-    model_->ChecksChanged();
-  });
-}
-
-void TForm1::ListView1ColumnClick(int column) {
-  runner_.WhenIdle([this, column] {
-    // A million rows take a moment: sort a copy off the UI thread, then swap it in.
-    SelectionToRows();
-    std::vector<Row> sorted = store_.rows;
-    SortState state = sort_;
-    runner_.RunWork(QString::fromUtf8("Сортировка"), [&] { ColumnClick(store_.texts, sorted, state, column); });
-    sort_ = state;
-    model_->Rebuild([&] { store_.rows.swap(sorted); });
-    RowsToSelection();
-  });
-}
-
-// --- Rows and selection ------------------------------------------------------
-
-template <typename Change>
-void TForm1::ChangeRows(Change&& change) {
-  SelectionToRows();
-  model_->Rebuild(std::forward<Change>(change));
-  RowsToSelection();
-}
-
-void TForm1::SelectionToRows() {
-  for (Row& row : store_.rows) row.selected = false;
+Selection TForm1::ListSelection() const {
+  Selection rows;
   for (const QItemSelectionRange& range : ListView1->selectionModel()->selection()) {
-    for (int r = range.top(); r <= range.bottom() && static_cast<size_t>(r) < store_.size(); ++r) {
-      store_.rows[r].selected = true;
-    }
+    for (int r = range.top(); r <= range.bottom(); ++r) rows.push_back(static_cast<size_t>(r));
   }
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  return rows;
 }
 
-void TForm1::RowsToSelection() {
+void TForm1::SelectRows(const Selection& rows) {
   QItemSelection selection;
-  const int count = model_->rowCount();
-  for (int r = 0; r < count;) {
-    if (!store_.rows[r].selected) {
-      ++r;
-      continue;
-    }
-    const int first = r;
-    while (r < count && store_.rows[r].selected) ++r;
-    selection.select(model_->index(first, 0), model_->index(r - 1, kColumnCount - 1));
+  for (size_t i = 0; i < rows.size();) {
+    const size_t first = rows[i];
+    size_t last = first;
+    while (++i < rows.size() && rows[i] == last + 1) ++last;
+    selection.select(model_->index(static_cast<int>(first), 0),
+                     model_->index(static_cast<int>(last), kColumnCount - 1));
   }
   ListView1->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
-void TForm1::SetPanel(int panel, const QString& text) { StatusPanels[panel]->setText(text); }
+void TForm1::SetPanel(int panel, const std::string& text) { StatusPanels[panel]->setText(QString::fromUtf8(text)); }
 
 }  // namespace kit::dup

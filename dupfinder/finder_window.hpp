@@ -1,15 +1,18 @@
 #pragma once
 #include <QMainWindow>
+#include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "dupfinder/batch_runner.hpp"
 #include "dupfinder/finder_kind.hpp"
+#include "dupfinder/finder_session.hpp"
 #include "dupfinder/sort_rules.hpp"
 #include "dupfinder/window_layout.hpp"
+#include "platform/qt/background_job.hpp"
 #include "platform/qt/trash_service.hpp"
 
 class QAction;
@@ -25,11 +28,11 @@ namespace kit::dup {
 
 class RowModel;
 
-// The main window of a duplicate finder, `TForm1`, for either finder kind: the
-// list, the menus and their commands, the status bar. Its batch runner runs the
-// scans and checksums on worker threads while the window keeps repainting;
-// anything that arrives meanwhile (drops, hand-offs, menu commands) waits until
-// the running batch has ended.
+// The main window of a duplicate finder, `TForm1`, for either finder kind: a view
+// of a finder session. It shows the session's rows and status texts, forwards the
+// ways in (start-up, hand-offs, drops) and the menus' commands to it, runs the
+// session's work on a worker thread while the event loop keeps repainting, and
+// asks the user what the session needs to know.
 class TForm1 : public QMainWindow {
   Q_OBJECT
  public:
@@ -65,9 +68,11 @@ class TForm1 : public QMainWindow {
   void Uncheckselected1Click();
   void ListView1ColumnClick(int column);
 
-  const SortState& Sort() const { return sort_; }
-  Progress& BatchProgress() { return runner_.BatchProgress(); }
-  bool Idle() const { return runner_.Idle(); }
+  const SortState& Sort() const { return session_.Sort(); }
+  Progress& BatchProgress() { return session_.BatchProgress(); }
+  bool Idle() const { return session_.Idle(); }
+  // The session, for commands a finder adds to the window.
+  FinderSession& Session() { return session_; }
 
   QTableView* ListView1 = nullptr;
   QStatusBar* StatusBar1 = nullptr;
@@ -82,35 +87,25 @@ class TForm1 : public QMainWindow {
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
 
  private:
   void BuildWindow(const WindowLayout& layout);
   QAction* AddAction(QWidget* menu, const char* name, const char* caption, void (TForm1::*command)());
+  SessionView MakeView();
 
-  // The window's part of a batch: what a scan found goes into the list, and the
-  // pass's outcome replaces the rows and fills the status bar.
-  void ScanPath(const std::string& path);
-  void DuplicatePass();
+  // The session's work as a job of the window's runner.
+  void RunWork(const std::string& phase, std::function<void()> work, std::function<void(std::exception_ptr)> done);
   void Report(const std::exception_ptr& error);
-
-  // Row order or number changes go through here so the selection follows its rows.
-  template <typename Change>
-  void ChangeRows(Change&& change);
-  void SelectionToRows();
-  void RowsToSelection();
-  // Runs a check command on the rows once idle, the list's selection synced first.
-  void ApplyChecks(void (*command)(RowStore&));
-  void SetPanel(int panel, const QString& text);
+  void MoveDeletedToTrash(const TrashAsk& ask, const std::function<void(TrashResult)>& done);
+  Selection ListSelection() const;
+  void SelectRows(const Selection& rows);
+  void SetPanel(int panel, const std::string& text);
 
   const FinderKind& kind_;
   Dialogs dialogs_;
-  RowStore store_;
+  FinderSession session_;
   RowModel* model_ = nullptr;
-  SortState sort_;
-  ScanCursor cursor_;
-  std::string panel_bytes_;  // the path carrier's text as the second start sent it
-  BatchRunner runner_;
+  BackgroundJobs jobs_;  // after the session: goes first, waiting for the work that uses it
 };
 
 }  // namespace kit::dup

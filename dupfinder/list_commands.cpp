@@ -32,15 +32,15 @@ void InvertChecks(RowStore& store) {
   for (Row& row : store.rows) row.checked = !row.checked;
 }
 
-void CheckSelected(RowStore& store) {
-  for (Row& row : store.rows) {
-    if (row.selected) row.checked = true;
+void CheckSelected(RowStore& store, const Selection& selected) {
+  for (size_t i : selected) {
+    if (i < store.rows.size()) store.rows[i].checked = true;
   }
 }
 
-void UncheckSelected(RowStore& store) {
-  for (Row& row : store.rows) {
-    if (row.selected) row.checked = false;
+void UncheckSelected(RowStore& store, const Selection& selected) {
+  for (size_t i : selected) {
+    if (i < store.rows.size()) store.rows[i].checked = false;
   }
 }
 

@@ -11,7 +11,8 @@ QString FromBytes(std::string_view bytes) {
 
 }  // namespace
 
-RowModel::RowModel(RowStore& store, QObject* parent) : QAbstractTableModel(parent), store_(store) {}
+RowModel::RowModel(const RowStore& store, CheckRow check, QObject* parent)
+    : QAbstractTableModel(parent), store_(store), check_(std::move(check)) {}
 
 int RowModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(std::min<size_t>(store_.size(), INT32_MAX));
@@ -51,27 +52,35 @@ bool RowModel::setData(const QModelIndex& index, const QVariant& value, int role
       static_cast<size_t>(index.row()) >= store_.size()) {
     return false;
   }
-  store_.rows[index.row()].checked = value.value<Qt::CheckState>() == Qt::Checked;
+  if (!check_(static_cast<size_t>(index.row()), value.value<Qt::CheckState>() == Qt::Checked)) return false;
   emit dataChanged(index, index, {Qt::CheckStateRole});
   return true;
 }
 
-void RowModel::AppendRows(const RowStore& more) {
-  if (more.rows.empty()) return;
-  const size_t first = store_.size();
-  const size_t last = std::min<size_t>(first + more.size(), INT32_MAX) - 1;
-  if (first > last) {  // beyond what a view can show; keep the rows all the same
-    store_.Append(more);
-    return;
+void RowModel::Change(RowsChange change, size_t added, const std::function<void()>& apply) {
+  switch (change) {
+    case RowsChange::kReset:
+      beginResetModel();
+      apply();
+      endResetModel();
+      return;
+    case RowsChange::kAppend: {
+      const size_t first = store_.size();
+      const size_t end = std::min<size_t>(first + added, INT32_MAX);
+      if (added == 0 || first >= end) {  // beyond what a view can show; keep the rows all the same
+        apply();
+        return;
+      }
+      beginInsertRows({}, static_cast<int>(first), static_cast<int>(end - 1));
+      apply();
+      endInsertRows();
+      return;
+    }
+    case RowsChange::kChecks:
+      apply();
+      if (store_.size() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::CheckStateRole});
+      return;
   }
-  beginInsertRows({}, static_cast<int>(first), static_cast<int>(last));
-  store_.Append(more);
-  endInsertRows();
-}
-
-void RowModel::ChecksChanged() {
-  if (store_.size() == 0) return;
-  emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::CheckStateRole});
 }
 
 }  // namespace kit::dup

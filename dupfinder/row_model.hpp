@@ -1,16 +1,19 @@
 #pragma once
 #include <QAbstractTableModel>
+#include <functional>
 
+#include "dupfinder/finder_session.hpp"
 #include "dupfinder/row_store.hpp"
 
 namespace kit::dup {
 
-// The result list as a table model over the row store; the store stays the
-// one place the rows live.
+// The result list as a table model over a session's rows; the session stays the
+// one place the rows live, and a tick in a check box goes to it through `check`.
 class RowModel : public QAbstractTableModel {
   Q_OBJECT
  public:
-  RowModel(RowStore& store, QObject* parent = nullptr);
+  using CheckRow = std::function<bool(size_t row, bool checked)>;
+  RowModel(const RowStore& store, CheckRow check, QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -19,24 +22,16 @@ class RowModel : public QAbstractTableModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
-  // Appends another store's rows at the end.
-  void AppendRows(const RowStore& more);
-  // Any change of order or number of rows, done by `change`.
-  template <typename Change>
-  void Rebuild(Change&& change) {
-    beginResetModel();
-    change();
-    endResetModel();
-  }
-  // Checked flags of any rows changed.
-  void ChecksChanged();
+  // Tells the views about a change the session makes in `apply`.
+  void Change(RowsChange change, size_t added, const std::function<void()>& apply);
   // While locked (a worker reads the rows) the user cannot change check boxes.
   void SetLocked(bool locked) { locked_ = locked; }
   // The rows as they stand, for reading only.
   const RowStore& Rows() const { return store_; }
 
  private:
-  RowStore& store_;
+  const RowStore& store_;
+  CheckRow check_;
   bool locked_ = false;
 };
 

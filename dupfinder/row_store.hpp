@@ -39,7 +39,7 @@ struct ContentDigest {
   friend auto operator<=>(const ContentDigest&, const ContentDigest&) = default;
 };
 
-// One result row: five cells and two flags, kept compact. The size cell is the
+// One result row: five cells and a checked flag, kept compact. The size cell is the
 // decimal text of `size`; the CRC cell is empty or the CRC text of `crc`; the
 // mark cell is "True" or empty.
 struct Row {
@@ -51,7 +51,9 @@ struct Row {
   bool has_crc : 1 = false;
   bool marked : 1 = false;
   bool checked : 1 = false;
-  bool selected : 1 = false;
+  // Set only while the rows are reordered, on the rows a view has selected, so
+  // that the selection can follow them.
+  bool carried : 1 = false;
 };
 
 // The rows of a result list and the texts they point into.

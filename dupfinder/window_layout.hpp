@@ -15,6 +15,7 @@ struct WindowLayout {
   std::array<int, kColumnCount> column_widths{};
   std::string panel_text;               // path carrier's text before the first hand-off
   std::string check_duplicate_caption;  // popup item `Checkdublicate1`
+  std::string caption;                  // window title and the key a second start finds it by (UTF-8)
 };
 
 }  // namespace kit::dup

@@ -62,7 +62,6 @@ std::vector<std::string> FolderFiles(const std::string& path) {
 }
 
 FolderKind::FolderKind() {
-  traits_.caption = kCaption;
   traits_.checksum_skips_zero = true;
   traits_.only_dup_drops_zero_crc = true;
   traits_.checksum_moves_cursor = true;
@@ -70,7 +69,7 @@ FolderKind::FolderKind() {
 
 void FolderKind::ScanPath(const std::string& path, dup::ScanCursor& cursor, dup::RowStore& rows,
                           dup::Progress& progress) const {
-  foldertwin::ScanPath(path, cursor, rows, progress);
+  ScanFolderTree(path, cursor, rows, progress);
 }
 
 dup::RowChecksum FolderKind::Checksum(const std::string& row_path, dup::Progress& progress) const {

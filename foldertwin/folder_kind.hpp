@@ -9,15 +9,12 @@
 
 namespace kit::foldertwin {
 
-// The caption of the folder finder: title, hand-off key, "00000000" rule.
-inline constexpr const char* kCaption = "CRC папки";
-
 // Rows for every folder at or below `path`, in pre-order: name, parent folder,
 // summed size of the files directly in it. Nothing for a path that is not an
 // existing folder; IoError when it exists but cannot be entered. Subfolders
 // that cannot be entered, and links back to a folder already on the walk's
 // path, are passed over.
-void ScanPath(const std::string& path, dup::ScanCursor& cursor, dup::RowStore& rows, dup::Progress& progress);
+void ScanFolderTree(const std::string& path, dup::ScanCursor& cursor, dup::RowStore& rows, dup::Progress& progress);
 
 // The sum of OpenFileSize over the files directly in the open folder (a file
 // that cannot be opened counts -1; a link that points nowhere is no file).

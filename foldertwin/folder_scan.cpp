@@ -52,7 +52,7 @@ int64_t FolderSize(int dir_fd, const std::vector<FolderEntry>& entries) {
   return static_cast<int64_t>(sum);
 }
 
-void ScanPath(const std::string& path, dup::ScanCursor& cursor, dup::RowStore& rows, dup::Progress& progress) {
+void ScanFolderTree(const std::string& path, dup::ScanCursor& cursor, dup::RowStore& rows, dup::Progress& progress) {
   const std::string absolute = cursor.Resolve(path);
   if (dup::PathKind(absolute) != EntryKind::kFolder) return;
   const int fd = dup::OpenFolderHandle(AT_FDCWD, absolute.c_str());

@@ -4,6 +4,7 @@
 namespace kit::foldertwin {
 
 // The folder finder's window.
-inline const dup::WindowLayout kFolderWindow{268, 231, 695, 433, {150, 250, 80, 100, 100}, "", "Check dublicate"};
+inline const dup::WindowLayout kFolderWindow{268,        231, 695, 433, {150, 250, 80, 100, 100}, "", "Check dublicate",
+                                             "CRC папки"};
 
 }  // namespace kit::foldertwin

@@ -239,7 +239,7 @@ void TForm1::FormPaint(QPainter& painter) {
   }
 }
 
-// Labels of files over 1 TiB have more digits than the design's column holds: the byte
+// Labels of files over 1 TiB have more digits than the fixed layout's label column holds: the byte
 // columns move right by the widest digit for each digit more.
 int TForm1::ColumnShift() const {
   const int extra_digits = LabelDigits(model_.file_size()) - kDesignLabelDigits;

@@ -107,7 +107,7 @@ class TForm1 : public QMainWindow {
   QLabel* status_text_;
   int wheel_delta_ = 0;
   int paint_count_ = 0;
-  int column_shift_ = 0;  // pixels the byte columns stand right of the design's
+  int column_shift_ = 0;  // pixels the byte columns stand right of where the fixed layout puts them
   QFont view_font_;
   // Laid-out texts of the 256 characters and the 256 hexadecimal values, made once.
   std::array<QStaticText, 512> byte_texts_;

@@ -13,7 +13,7 @@ inline constexpr int kHexLeft = 100;
 inline constexpr int kHexPitch = 25;
 inline constexpr int kCharLeft = 520;
 inline constexpr int kCharPitch = 10;
-// The design's label column holds labels of up to this many hexadecimal digits, those of
+// The label column of the fixed layout holds labels of up to this many hexadecimal digits, those of
 // files up to 1 TiB; each further digit moves both byte columns right by one digit's width.
 inline constexpr int kDesignLabelDigits = 10;
 
@@ -30,9 +30,9 @@ struct PageCell {
   bool marked = false;  // a byte of the highlight
 };
 
-// How a page is laid out beyond the design.
+// How a page is laid out beyond the fixed layout.
 struct PageOptions {
-  int column_shift = 0;       // both byte columns moved right, for labels wider than the design's
+  int column_shift = 0;       // both byte columns moved right, for labels wider than the fixed layout's
   uint64_t marked_first = 0;  // the highlighted bytes: [marked_first, marked_end)
   uint64_t marked_end = 0;
 };

@@ -55,7 +55,7 @@ int Scan(const std::string& root) {
   kit::dup::RowStore rows;
   kit::dup::Progress progress;
   const auto start = Clock::now();
-  kit::foldertwin::ScanPath(root, cursor, rows, progress);
+  kit::foldertwin::ScanFolderTree(root, cursor, rows, progress);
   std::printf("%.1f ms %zu rows %llu files\n", Ms(start), rows.size(),
               static_cast<unsigned long long>(progress.files.load()));
   return 0;
@@ -95,9 +95,10 @@ int Memory(long count, int argc, char** argv) {
     more.rows.push_back(row);
   }
   const size_t text_bytes = more.texts.bytes();
-  form.findChild<kit::dup::RowModel*>()->AppendRows(more);
+  form.Session().RunListCommand([&more](kit::dup::RowStore& rows, const kit::dup::Selection&) { rows.Append(more); });
   more.Clear();
   form.ListView1ColumnClick(kit::dup::kNameColumn);
+  while (!form.Idle()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   form.ListView1->scrollToBottom();
   QApplication::processEvents();
   const long after_kb = PeakRssKb();

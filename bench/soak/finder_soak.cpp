@@ -201,8 +201,9 @@ int main(int argc, char** argv) {
 
   TreeMutator mutator(work.tree, options.seed, options.files);
   mutator.Populate();
-  const QString socket =
-      kit::InstanceSocketPath(QStringLiteral("TForm1"), QString::fromStdString(kind.Traits().caption));
+  const QString socket = kit::InstanceSocketPath(
+      QStringLiteral("TForm1"),
+      QString::fromStdString((folders ? kit::foldertwin::kFolderWindow : kit::bytetwin::kFileWindow).caption));
   SecondStarts starts(socket);
 
   // The window as the program wires it: hand-offs of second starts through the instance server.

@@ -77,7 +77,6 @@ class FileKindTest : public dup::testing::TempTreeTest {
 
 TEST_F(FileKindTest, TraitsAreThoseOfTheFileFinder) {
   const dup::KindTraits& traits = kind_.Traits();
-  EXPECT_EQ(traits.caption, "CRC файла");
   EXPECT_FALSE(traits.checksum_skips_zero);
   EXPECT_FALSE(traits.only_dup_drops_zero_crc);
 }

@@ -50,7 +50,7 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
   }
 
   void emptyStartShowsTheFileFinderWindow() {
-    form_->FormCreate({});
+    StartUp({});
     QCOMPARE(form_->windowTitle(), QString("CRC файла"));
     QCOMPARE(form_->pos(), QPoint(220, 174));
     QCOMPARE(form_->size(), QSize(712, 433));
@@ -66,7 +66,7 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
   }
 
   void aFileAndAFolderOnOneCommandLine() {
-    form_->FormCreate({Arg("single.txt"), Arg("tree")});
+    StartUp({Arg("single.txt"), Arg("tree")});
     QCOMPARE(Panel(1), QString("Всего в списке: 6"));
     QCOMPARE(Panel(2), QString("Дубликатов: 8"));  // 3·2 for the copies of "hello", 2 for the empty files
     QCOMPARE(Cell("single.txt", 1), tree_->path());
@@ -88,7 +88,7 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
   }
 
   void checkAllButOneCopyAndSendThemToTheTrash() {
-    form_->FormCreate({Arg("single.txt"), Arg("tree")});
+    StartUp({Arg("single.txt"), Arg("tree")});
     Trigger("Checkdublicate1");
     QCOMPARE(Checked().size(), 3);  // two of the three copies, one of the two empty files
     qsizetype asked = 0;
@@ -155,7 +155,7 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
       cleanup();
       init();
       QDir(data_.filePath("Trash")).removeRecursively();
-      form_->FormCreate({Arg("tree")});
+      StartUp({Arg("tree")});
       Check("a.txt");
       c.before();
       QString note;
@@ -181,7 +181,7 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
 
   void keysStillMoveThroughTheList() {
     QVERIFY(form_->ListView1->findChild<QObject*>("ListView1KeyDown"));
-    form_->FormCreate({Arg("tree")});
+    StartUp({Arg("tree")});
     form_->show();
     form_->ListView1->setFocus();
     form_->ListView1->setCurrentIndex(form_->ListView1->model()->index(0, 0));
@@ -190,7 +190,7 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
   }
 
   void secondStartWithAMissingPathAppendsNothingAndShowsNoError() {
-    form_->FormCreate({Arg("tree")});
+    StartUp({Arg("tree")});
     Listen(QStringLiteral("CRC файла"));
     server_->SetMessageHandler([this](const kit::HandOffMessage& message, std::function<void()> done) {
       form_->HandOff(message, std::move(done));

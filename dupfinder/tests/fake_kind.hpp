@@ -20,7 +20,6 @@ namespace kit::dup::testing {
 class FakeKind : public FinderKind {
  public:
   explicit FakeKind(bool folder_rules = true) {
-    traits_.caption = folder_rules ? "CRC папки" : "CRC файла";
     traits_.checksum_skips_zero = folder_rules;
     traits_.only_dup_drops_zero_crc = folder_rules;
   }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dupfinder/finder_window.hpp"
 
@@ -83,10 +84,17 @@ class FinderWindowProbe {
     action->trigger();
     QTRY_VERIFY(form_->Idle());
   }
+  // Clicks a column's header and waits for the sort it started.
   void ClickHeader(int column) {
     QHeaderView* header = form_->ListView1->horizontalHeader();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+    QTRY_VERIFY(form_->Idle());
+  }
+  // The start-up batch over `arguments`, waited for.
+  void StartUp(const std::vector<std::string>& arguments) {
+    form_->FormCreate(arguments);
+    QTRY_VERIFY(form_->Idle());
   }
 
   Kind kind_;

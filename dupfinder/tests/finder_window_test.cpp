@@ -28,7 +28,7 @@ class FinderWindowTest : public QObject, private kit::dup::testing::FinderWindow
     kind_.sums = {{"/d/a1", {7, {1, 1}}}, {"/d/c1", {7, {1, 1}}}};
     kind_.on_scan = nullptr;
     form_ = std::make_unique<TForm1>(
-        kind_, kit::dup::WindowLayout{0, 0, 600, 400, {150, 250, 80, 100, 100}, "", "Check duplicate"});
+        kind_, kit::dup::WindowLayout{0, 0, 600, 400, {150, 250, 80, 100, 100}, "", "Check duplicate", "CRC папки"});
     AnswerDialogs();
   }
 
@@ -36,6 +36,7 @@ class FinderWindowTest : public QObject, private kit::dup::testing::FinderWindow
 
   void startUpFailureKeepsTheRowsScannedSoFarAndSkipsThePass() {
     form_->FormCreate({"/a", "/missing", "/c"});
+    QTRY_VERIFY(form_->Idle());
     QTRY_COMPARE(errors_, QStringList{"File access denied."});
     QCOMPARE(Column(0), QStringList{"a1"});
     QCOMPARE(Panel(1), QString());  // no pass ran
@@ -47,6 +48,7 @@ class FinderWindowTest : public QObject, private kit::dup::testing::FinderWindow
       if (path == "/c") progress.Cancel();
     };
     form_->FormCreate({"/a", "/c", "/missing"});
+    QTRY_VERIFY(form_->Idle());
     // The scan of /c saw the Cancel: its rows and the path after it are skipped.
     QCOMPARE(Column(0), QStringList{"a1"});
     QCOMPARE(Panel(1), QString("Всего в списке: 1"));
@@ -64,13 +66,16 @@ class FinderWindowTest : public QObject, private kit::dup::testing::FinderWindow
     bool shown = false;
     QString label;
     QTimer::singleShot(900, form_.get(), [&] {
-      auto* dialog = form_->findChild<QProgressDialog*>("ProgressDialog");
-      shown = dialog && dialog->isVisible();
+      auto* dialog = form_->findChild<QProgressDialog*>("JobProgress");
+      shown = dialog && dialog->isVisible() && !dialog->isModal();
       if (!dialog) return;
       label = dialog->labelText();
-      QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+      auto* cancel = dialog->findChild<QPushButton*>();
+      QCOMPARE(cancel->text(), QString("Отмена"));
+      QTest::mouseClick(cancel, Qt::LeftButton);
     });
     form_->FormCreate({"/a", "/slow", "/c"});
+    QTRY_VERIFY_WITH_TIMEOUT(form_->Idle(), 10000);
     QVERIFY(shown);
     QVERIFY2(label.startsWith("Поиск…\nПапок: "), qPrintable(label));
     const int rows = form_->ListView1->model()->rowCount();

@@ -38,14 +38,15 @@ TEST(ListCommands, CheckDuplicatesLeavesTheLastOfEachGroup) {
 
 TEST(ListCommands, SimpleChecks) {
   RowStore store;
-  AddRow(store, "a", 1).selected = true;
+  AddRow(store, "a", 1);
   AddRow(store, "b", 1).checked = true;
   AddRow(store, "c", 1);
   InvertChecks(store);
   EXPECT_EQ(Checks(store), (std::vector<bool>{true, false, true}));
-  UncheckSelected(store);
+  const Selection selected{0};
+  UncheckSelected(store, selected);
   EXPECT_EQ(Checks(store), (std::vector<bool>{false, false, true}));
-  CheckSelected(store);
+  CheckSelected(store, selected);
   EXPECT_EQ(Checks(store), (std::vector<bool>{true, false, true}));
   CheckAll(store);
   EXPECT_EQ(Checks(store), (std::vector<bool>{true, true, true}));

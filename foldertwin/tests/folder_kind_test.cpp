@@ -36,7 +36,7 @@ class FolderKindTest : public dup::testing::TempTreeTest {
   RowStore Scan(const std::string& path) {
     RowStore rows;
     dup::Progress progress;
-    ScanPath(path, cursor_, rows, progress);
+    ScanFolderTree(path, cursor_, rows, progress);
     return rows;
   }
   // "name|folder|size" per row.

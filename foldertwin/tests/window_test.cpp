@@ -64,7 +64,7 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
   void cleanup() { form_.reset(); }
 
   void emptyStartShowsTheWindowAsDescribed() {
-    form_->FormCreate({});
+    StartUp({});
     QCOMPARE(form_->windowTitle(), QString("CRC папки"));
     QCOMPARE(form_->size(), QSize(695, 433));
     QCOMPARE(Panel(1), QString("Всего в списке: 0"));
@@ -93,7 +93,7 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
   }
 
   void batchMarksTwinFoldersAndSortsByColumnClicks() {
-    form_->FormCreate({Arg("")});
+    StartUp({Arg("")});
     QCOMPARE(Panel(1), QString("Всего в списке: 7"));
     QCOMPARE(Panel(2), QString("Дубликатов: 2"));  // the blank folders have size 0: never compared
     QCOMPARE(Cell("twin1", 4), QString("True"));
@@ -114,7 +114,7 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
   }
 
   void checkCommandsAndKeepOnlyDuplicates() {
-    form_->FormCreate({Arg("")});
+    StartUp({Arg("")});
     Trigger("Checkdublicate1");
     QCOMPARE(Checked().size(), 1);  // one of the pair
     Trigger("Invert1");
@@ -151,7 +151,7 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
   }
 
   void deleteSendsTheFilesOfCheckedFoldersToTheTrash() {
-    form_->FormCreate({Arg("")});
+    StartUp({Arg("")});
     qsizetype asked = 0;
     QString note;
     confirm_trash_ = [&](QWidget*, qsizetype count, const QString& n) {
@@ -186,7 +186,7 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
 
   // A file put into a checked folder after the search has no copy to fall back on.
   void deleteTellsOfACheckedFolderChangedSinceTheSearch() {
-    form_->FormCreate({Arg("")});
+    StartUp({Arg("")});
     Check("twin2");
     Write("twin2/new", "fresh work");
     QString note;
@@ -234,7 +234,7 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
   }
 
   void deleteKeepsRowsWhoseFilesDidNotAllGo() {
-    form_->FormCreate({Arg("")});
+    StartUp({Arg("")});
     QStringList failures;
     report_trash_failures_ = [&](QWidget*, const QStringList& f) { failures = f; };
     confirm_trash_ = [&](QWidget*, qsizetype, const QString&) {
@@ -253,7 +253,7 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
   // that folder and what it holds stay (Delete moves files only), the report lists
   // it, and the folder's other file goes.
   void aFolderThatTookAFilesPlaceDuringTheQuestionStays() {
-    form_->FormCreate({Arg("")});
+    StartUp({Arg("")});
     Check("twin1");
     confirm_trash_ = [&](QWidget*, qsizetype, const QString&) {
       QFile::remove(Path("twin1/a.txt"));
@@ -272,7 +272,7 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
   }
 
   void deleteOfAFolderThatCannotBeEnteredDeletesNothing() {
-    form_->FormCreate({Arg("")});
+    StartUp({Arg("")});
     bool asked = false;
     confirm_trash_ = [&](QWidget*, qsizetype, const QString&) { return asked = true; };
     Check("odd");
@@ -286,7 +286,7 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
   }
 
   void handOffWaitsForTheRunningBatch() {
-    form_->FormCreate({Arg("odd")});
+    StartUp({Arg("odd")});
     QStringList acknowledged;
     auto send = [&](uint32_t number, QByteArray text = {}) {
       form_->HandOff({number, text}, [&acknowledged, number] { acknowledged << QString::number(number); });
@@ -300,7 +300,7 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
     QTRY_COMPARE(acknowledged, QStringList{"1035"});  // only once the delete's batch ended
     send(kit::kScanPathMessage, QFile::encodeName(Path("blank one")));
     send(kit::kFinishBatchMessage);
-    QCOMPARE(acknowledged, (QStringList{"1035", "1034", "1036"}));
+    QTRY_COMPARE(acknowledged, (QStringList{"1035", "1034", "1036"}));
     QCOMPARE(form_->Panel1->text(), Path("blank one"));
     QCOMPARE(Panel(1), QString("Всего в списке: 2"));
 
@@ -308,13 +308,14 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
     send(kit::kBeginBatchMessage);
     send(kit::kScanPathMessage, "../twin1");
     send(kit::kFinishBatchMessage);
+    QTRY_VERIFY(form_->Idle());
     QVERIFY(Row("twin1") >= 0);
   }
 
   // A command given between the messages of a second start's batch waits for that batch,
   // whose later messages still go ahead of it.
   void commandBetweenHandOffMessagesWaitsForTheBatch() {
-    form_->FormCreate({});
+    StartUp({});
     QStringList acknowledged;
     auto send = [&](uint32_t number, QByteArray text = {}) {
       form_->HandOff({number, text}, [&acknowledged, number] { acknowledged << QString::number(number); });

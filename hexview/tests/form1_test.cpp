@@ -443,7 +443,7 @@ class Form1Test : public QObject {
     }
   }
 
-  // Above 1 TiB the labels outgrow the design's column: both byte columns move right,
+  // Above 1 TiB the labels outgrow the fixed layout's label column: both byte columns move right,
   // whole, far enough that each label keeps its colon and the gap before the bytes.
   void labelsAboveATerabyteMoveTheByteColumns() {
     const auto last_page = [this](const QString& name, qint64 size) {

@@ -9,14 +9,11 @@
 #include <memory>
 #include <vector>
 
+#include "platform/hand_off_numbers.hpp"
+
 class QLocalSocket;
 
 namespace kit {
-
-// The numbered messages a second start sends to the running window.
-inline constexpr uint32_t kScanPathMessage = 1034;
-inline constexpr uint32_t kBeginBatchMessage = 1035;
-inline constexpr uint32_t kFinishBatchMessage = 1036;
 
 struct HandOffMessage {
   uint32_t number = 0;

@@ -3,10 +3,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QWidget>
 #include <cerrno>
 #include <map>
+#include <memory>
 #include <utility>
 
 namespace kit {
@@ -69,55 +69,107 @@ TrashOutcome MoveToTrash(QWidget* parent, const std::vector<std::string>& paths,
   return MoveToTrash(parent, request, dialogs);
 }
 
-TrashOutcome MoveToTrash(QWidget* parent, const TrashRequest& request, const TrashDialogs& dialogs) {
-  const std::vector<std::string>& paths = request.paths;
-  TrashOutcome outcome;
-  outcome.moved.assign(paths.size(), false);
-  const qsizetype count = static_cast<qsizetype>(paths.size());
-  outcome.confirmed = dialogs.confirm(parent, count, request.note);
-  if (!outcome.confirmed) return outcome;
-  const std::vector<QString> held = request.hold_back ? request.hold_back() : std::vector<QString>();
+namespace {
 
-  QProgressDialog progress(QStringLiteral("Перемещение в корзину…"), QStringLiteral("Отмена"), 0,
-                           static_cast<int>(std::min<size_t>(paths.size(), INT32_MAX)), parent);
-  progress.setWindowTitle(Title(parent));
-  progress.setWindowModality(Qt::WindowModal);
-  progress.setMinimumDuration(500);
+// The moves of a confirmed request, each file in turn, told into `outcome` and
+// `report`; `tried` counts the files looked at. Runs on any thread.
+struct TrashRun {
+  explicit TrashRun(TrashRequest asked) : request(std::move(asked)) {}
+
+  TrashRequest request;
+  std::vector<QString> held;  // per path: why it stays after all, or empty
+  TrashOutcome outcome;
   TrashReport report;
-  // Moving one name of a file sets its change time anew: its other names expect that one.
-  std::map<std::pair<uint64_t, uint64_t>, int64_t> renamed;
-  for (size_t i = 0; i < paths.size(); ++i) {
-    if (progress.wasCanceled()) {
-      ++report.left_by_cancel;
-      continue;
+  size_t tried = 0;
+
+  void MoveEach(const std::function<bool()>& cancelled, const std::function<void(size_t done)>& progress) {
+    const std::vector<std::string>& paths = request.paths;
+    // Moving one name of a file sets its change time anew: its other names expect that one.
+    std::map<std::pair<uint64_t, uint64_t>, int64_t> renamed;
+    for (size_t i = 0; i < paths.size(); ++i, tried = i) {
+      if (cancelled()) {
+        ++report.left_by_cancel;
+        continue;
+      }
+      if (i < held.size() && !held[i].isEmpty()) {
+        ++report.left_changed;
+        report.lines << QStringLiteral("%1: %2").arg(PathText(paths[i]), held[i]);
+        continue;
+      }
+      std::optional<EntryStamp> expected = i < request.stamps.size() ? request.stamps[i] : std::nullopt;
+      if (expected) {
+        const auto earlier = renamed.find({expected->device, expected->inode});
+        if (earlier != renamed.end()) expected->changed_ns = earlier->second;
+      }
+      const TrashMove move = MoveToTrashCan(paths[i], expected ? &*expected : nullptr);
+      if (move.error == 0) {
+        if (expected) renamed[{expected->device, expected->inode}] = move.changed_ns;
+        outcome.moved[i] = true;
+        ++report.moved;
+      } else if (move.changed) {
+        ++report.left_changed;
+        report.lines << QStringLiteral("%1: изменился после вопроса, оставлен на месте").arg(PathText(paths[i]));
+      } else {
+        ++report.failed;
+        report.lines << QStringLiteral("%1: %2").arg(PathText(paths[i]), TrashErrorText(move.error));
+      }
+      if (i % 16 == 0) progress(i);
     }
-    if (i < held.size() && !held[i].isEmpty()) {
-      ++report.left_changed;
-      report.lines << QStringLiteral("%1: %2").arg(PathText(paths[i]), held[i]);
-      continue;
-    }
-    std::optional<EntryStamp> expected = i < request.stamps.size() ? request.stamps[i] : std::nullopt;
-    if (expected) {
-      const auto earlier = renamed.find({expected->device, expected->inode});
-      if (earlier != renamed.end()) expected->changed_ns = earlier->second;
-    }
-    const TrashMove move = MoveToTrashCan(paths[i], expected ? &*expected : nullptr);
-    if (move.error == 0) {
-      if (expected) renamed[{expected->device, expected->inode}] = move.changed_ns;
-      outcome.moved[i] = true;
-      ++report.moved;
-    } else if (move.changed) {
-      ++report.left_changed;
-      report.lines << QStringLiteral("%1: изменился после вопроса, оставлен на месте").arg(PathText(paths[i]));
-    } else {
-      ++report.failed;
-      report.lines << QStringLiteral("%1: %2").arg(PathText(paths[i]), TrashErrorText(move.error));
-    }
-    if (i % 16 == 0) progress.setValue(static_cast<int>(std::min<size_t>(i, INT32_MAX)));
+    tried = paths.size();
   }
-  progress.reset();
-  if (report.moved < count) dialogs.report_failures(parent, report);
-  return outcome;
+};
+
+// Asks the question and, when the user agrees, what to hold back; false when declined.
+bool Ask(QWidget* parent, TrashRun& run, const TrashDialogs& dialogs) {
+  run.outcome.moved.assign(run.request.paths.size(), false);
+  run.outcome.confirmed = dialogs.confirm(parent, static_cast<qsizetype>(run.request.paths.size()), run.request.note);
+  if (!run.outcome.confirmed) return false;
+  if (run.request.hold_back) run.held = run.request.hold_back();
+  return true;
+}
+
+void Report(QWidget* parent, const TrashRun& run, const TrashDialogs& dialogs) {
+  if (run.report.moved < static_cast<qsizetype>(run.request.paths.size())) dialogs.report_failures(parent, run.report);
+}
+
+}  // namespace
+
+TrashOutcome MoveToTrash(QWidget* parent, const TrashRequest& request, const TrashDialogs& dialogs) {
+  TrashRun run(request);
+  if (!Ask(parent, run, dialogs)) return run.outcome;
+  run.MoveEach([] { return false; }, [](size_t) {});
+  Report(parent, run, dialogs);
+  return run.outcome;
+}
+
+void MoveToTrashAsJob(QWidget* parent, BackgroundJobs& jobs, const TrashRequest& request, const TrashDialogs& dialogs,
+                      std::function<void(const TrashOutcome&)> done) {
+  auto run = std::make_shared<TrashRun>(request);
+  if (!Ask(parent, *run, dialogs)) {
+    done(run->outcome);
+    return;
+  }
+  const uint64_t total = run->request.paths.size();
+  jobs.Start({
+      .work =
+          [run, total](JobControl& control) {
+            run->MoveEach([&control] { return control.cancelled(); },
+                          [&control, total](size_t moved) { control.SetProgress(moved, total); });
+          },
+      .done =
+          [run, parent, dialogs, done = std::move(done)](const JobOutcome& end) {
+            if (end.kind == JobOutcome::kFailed) {  // the files not tried stay, with the reason
+              for (size_t i = run->tried; i < run->request.paths.size(); ++i) {
+                ++run->report.failed;
+                run->report.lines << QStringLiteral("%1: %2").arg(PathText(run->request.paths[i]),
+                                                                  QString::fromStdString(end.message));
+              }
+            }
+            Report(parent, *run, dialogs);
+            done(run->outcome);
+          },
+      .describe = [](const JobControl&) { return QStringLiteral("Перемещение в корзину…"); },
+  });
 }
 
 }  // namespace kit

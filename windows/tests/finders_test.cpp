@@ -61,7 +61,7 @@ class FileFinderTest : public QObject, private kit::dup::testing::FinderWindowPr
   void cleanup() { form_.reset(); }
 
   void findsTheCopiesAndRecyclesACheckedOne() {
-    form_->FormCreate({Arg("")});
+    StartUp({Arg("")});
     QCOMPARE(form_->windowTitle(), QString("CRC файла"));
     QCOMPARE(Panel(1), QString("Всего в списке: 3"));
     QCOMPARE(Panel(2), QString("Дубликатов: 2"));
@@ -116,7 +116,7 @@ class FolderFinderTest : public QObject, private kit::dup::testing::FinderWindow
   void cleanup() { form_.reset(); }
 
   void findsTheTwinFoldersAndRecyclesTheFilesOfACheckedOne() {
-    form_->FormCreate({Arg("")});
+    StartUp({Arg("")});
     QCOMPARE(form_->windowTitle(), QString("CRC папки"));
     QCOMPARE(Panel(2), QString("Дубликатов: 2"));
     QCOMPARE(Cell("вложенная", 1), Native(Path("бета")));

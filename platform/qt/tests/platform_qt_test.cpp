@@ -9,6 +9,7 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <QtTest>
 #include <algorithm>
 #include <atomic>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "platform/qt/runtime_folder.hpp"
@@ -236,6 +238,36 @@ class PlatformQtTest : public QObject {
     QVERIFY(QFile::exists(kept));
     QVERIFY(QFile::exists(data_.filePath("Trash/files/moved")));
     QCOMPARE(failures, QStringList{files.filePath("missing") + ": файл не найден"});
+  }
+
+  // Inside a window's run the moves go as a job of its runner: the call returns at
+  // once, and the outcome and the report come back through the event loop.
+  void trashMovesRunAsAJobOfTheWindowsRunner() {
+    QTemporaryDir files;
+    std::vector<std::string> paths;
+    for (const char* name : {"one", "two"}) {
+      QFile f(files.filePath(name));
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      paths.push_back(f.fileName().toStdString());
+    }
+    paths.push_back(files.filePath("missing").toStdString());
+    QWidget window;
+    kit::BackgroundJobs jobs(window);
+    QStringList failures;
+    const kit::TrashDialogs dialogs{[](QWidget*, qsizetype, const QString&) { return true; },
+                                    [&](QWidget*, const kit::TrashReport& r) { failures = r.lines; }};
+    std::optional<kit::TrashOutcome> outcome;
+    jobs.WhenIdle([&] {
+      kit::MoveToTrashAsJob(&window, jobs, {paths, {}, {}, {}}, dialogs,
+                            [&](const kit::TrashOutcome& done) { outcome = done; });
+    });
+    QVERIFY(!outcome);
+    QTRY_VERIFY(outcome.has_value());
+    QVERIFY(outcome->confirmed);
+    QCOMPARE(outcome->moved, (std::vector<bool>{true, true, false}));
+    QCOMPARE(failures, QStringList{files.filePath("missing") + ": файл не найден"});
+    QVERIFY(!QFile::exists(files.filePath("one")));
+    QTRY_VERIFY(jobs.Idle());
   }
 
   // A trash reader gives back exactly the names that went, whatever bytes they hold;

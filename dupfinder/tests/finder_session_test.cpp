@@ -1,0 +1,310 @@
+#include "dupfinder/finder_session.hpp"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <stdexcept>
+
+#include "dupfinder/tests/fake_kind.hpp"
+#include "dupfinder/tests/temp_tree_test.hpp"
+#include "platform/error_text.hpp"
+#include "platform/hand_off_numbers.hpp"
+
+namespace kit::dup {
+namespace {
+
+using testing::FakeKind;
+using testing::Names;
+
+// A session on the test kind with a view that writes what it is asked to `log_`.
+// Work runs at once, or, with `hold_work_`, waits in `held_` until RunHeld().
+// "/a" and "/c" hold a five-byte row each with the same checksum, "/b" one of
+// three bytes; any other path cannot be entered.
+class FinderSessionTest : public testing::TempTreeTest {
+ protected:
+  FinderSessionTest() : TempTreeTest("finder_session_") {
+    kind_.listings = {{"/a", {{"a1", 5}}}, {"/b", {{"b1", 3}}}, {"/c", {{"c1", 5}}}};
+    kind_.sums = {{"/d/a1", {7, {1, 1}}}, {"/d/b1", {8, {2, 2}}}, {"/d/c1", {7, {1, 1}}}};
+  }
+
+  SessionView View() {
+    return {
+        .run_work =
+            [this](const std::string& phase, std::function<void()> work, std::function<void(std::exception_ptr)> done) {
+              log_.push_back(phase);
+              auto run = [work = std::move(work), done = std::move(done)] {
+                std::exception_ptr error;
+                try {
+                  work();
+                } catch (...) {
+                  error = std::current_exception();
+                }
+                done(error);
+              };
+              if (hold_work_) {
+                held_.push_back(std::move(run));
+              } else {
+                run();
+              }
+            },
+        .change_rows = [](RowsChange, size_t, const std::function<void()>& apply) { apply(); },
+        .selection = [this] { return selection_; },
+        .select = [this](const Selection& selected) { selection_ = selected; },
+        .set_panel = [this](int panel, const std::string& text) { panels_[panel] = text; },
+        .set_path_carrier = [this](const std::string& text) { carrier_ = text; },
+        .show_error =
+            [this](const std::exception_ptr& error) {
+              try {
+                std::rethrow_exception(error);
+              } catch (const std::exception& e) {
+                log_.push_back("error " + ErrorBoxText(e.what()));
+              }
+              if (auto box_open = std::exchange(while_error_shown_, {})) box_open();
+            },
+        .move_to_trash =
+            [this](const TrashAsk& ask, std::function<void(TrashResult)> done) {
+              trashed_ = ask.paths;
+              note_ = ask.note;
+              std::vector<bool> moved(ask.paths.size(), confirm_);
+              if (confirm_) {
+                const std::vector<std::string> held = ask.hold_back();
+                for (size_t i = 0; i < held.size(); ++i) moved[i] = held[i].empty();
+              }
+              done({confirm_, moved});
+            },
+        .became_idle = [this] { log_.push_back("idle"); },
+    };
+  }
+
+  void RunHeld() {
+    while (!held_.empty()) {
+      auto run = std::move(held_.front());
+      held_.pop_front();
+      run();
+    }
+  }
+  void HandOff(const std::vector<std::string>& paths) {
+    session_.HandOff(kBeginBatchMessage, {}, [this] { ++acknowledged_; });
+    for (const std::string& path : paths) session_.HandOff(kScanPathMessage, path, [this] { ++acknowledged_; });
+    session_.HandOff(kFinishBatchMessage, {}, [this] { ++acknowledged_; });
+  }
+  std::vector<std::string> RowNames() const { return Names(session_.Rows()); }
+  std::vector<bool> Checks() const {
+    std::vector<bool> checks;
+    for (const Row& row : session_.Rows().rows) checks.push_back(row.checked);
+    return checks;
+  }
+  std::string P(const std::string& relative) const { return (root_ / relative).string(); }
+
+  FakeKind kind_;
+  std::vector<std::string> log_;
+  bool hold_work_ = false;
+  std::deque<std::function<void()>> held_;
+  Selection selection_;
+  std::string panels_[3];
+  std::string carrier_;
+  std::function<void()> while_error_shown_;
+  bool confirm_ = true;
+  std::vector<std::string> trashed_;
+  std::string note_;
+  int acknowledged_ = 0;
+  FinderSession session_{kind_, View()};
+};
+
+// Start-up, a second start, "Check dublicate" and Delete, one after another.
+TEST_F(FinderSessionTest, StartUpHandOffCheckDuplicateAndDelete) {
+  Write("a1/f", "12345");
+  Write("c1/f", "12345");
+  kind_.files = {{"/d/a1", {P("a1/f")}}, {"/d/b1", {}}, {"/d/c1", {P("c1/f")}}};
+
+  session_.StartUp({"/a", "/b"});
+  EXPECT_EQ(log_, (std::vector<std::string>{"Поиск", "Поиск", "Сравнение", "idle"}));
+  EXPECT_EQ(panels_[1], "Всего в списке: 2");
+  EXPECT_EQ(panels_[2], "Дубликатов: 0");
+
+  HandOff({"/c"});
+  EXPECT_EQ(acknowledged_, 3);
+  EXPECT_EQ(carrier_, "/c");
+  EXPECT_EQ(panels_[1], "Всего в списке: 3");
+  EXPECT_EQ(panels_[2], "Дубликатов: 2");
+  EXPECT_TRUE(panels_[0].starts_with("Заняло времени: ")) << panels_[0];
+
+  session_.CheckDuplicates();
+  const std::vector<std::string> order = RowNames();
+  ASSERT_EQ(order.size(), 3u);
+  // The copy that stands last stays unchecked.
+  const std::string kept = order[2] == "b1" ? order[1] : order[2];
+  const std::string checked = kept == "a1" ? "c1" : "a1";
+
+  session_.Delete();
+  EXPECT_EQ(trashed_, std::vector<std::string>{P(checked + "/f")});
+  EXPECT_EQ(note_, "");
+  std::vector<std::string> left = RowNames();
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"b1", kept}));
+  EXPECT_EQ(panels_[1], "Всего в списке: 2");
+  EXPECT_EQ(panels_[2], "Дубликатов: 0");
+  EXPECT_TRUE(session_.Idle());
+}
+
+// Each way in ends a failed scan by its own rule.
+TEST_F(FinderSessionTest, EachWayInEndsAFailedScanByItsOwnRule) {
+  // Start-up and drops: the batch ends there, without its other paths and its pass.
+  for (bool drop : {false, true}) {
+    log_.clear();
+    if (drop) {
+      session_.Drop({"/c", "/missing", "/b"});
+    } else {
+      session_.StartUp({"/a", "/missing", "/b"});
+    }
+    EXPECT_EQ(log_, (std::vector<std::string>{"Поиск", "Поиск", "error File access denied.", "idle"}));
+    EXPECT_EQ(panels_[1], "");  // no pass ran
+    EXPECT_TRUE(session_.Idle());
+  }
+  EXPECT_EQ(RowNames(), (std::vector<std::string>{"a1", "c1"}));
+
+  // A second start: only that path is lost, and the box comes once the message's job has ended.
+  log_.clear();
+  HandOff({"/missing", "/b"});
+  EXPECT_EQ(log_, (std::vector<std::string>{"Поиск", "error File access denied.", "Поиск", "Сравнение", "idle"}));
+  EXPECT_EQ(panels_[1], "Всего в списке: 3");
+  EXPECT_EQ(acknowledged_, 4);
+
+  // A second start that went away inside two nested batches: one pass ends both.
+  log_.clear();
+  session_.HandOff(kBeginBatchMessage, {}, [] {});
+  session_.HandOff(kBeginBatchMessage, {}, [] {});
+  session_.HandOff(kScanPathMessage, "/a", [] {});
+  EXPECT_FALSE(session_.Idle());
+  session_.HandOffEnded();
+  EXPECT_EQ(log_, (std::vector<std::string>{"Поиск", "Сравнение", "idle"}));
+  EXPECT_EQ(panels_[1], "Всего в списке: 4");
+  session_.HandOffEnded();  // nothing left open: no pass
+  EXPECT_EQ(std::count(log_.begin(), log_.end(), "Сравнение"), 1);
+
+  // Delete of a row whose files cannot be collected removes nothing and skips the pass.
+  session_.CheckAll();
+  log_.clear();
+  session_.Delete();
+  EXPECT_EQ(log_, (std::vector<std::string>{"Сбор файлов", "error File access denied.", "idle"}));
+  EXPECT_EQ(RowNames().size(), 4u);
+  EXPECT_TRUE(trashed_.empty());
+}
+
+// Between two messages of a second start, other jobs wait for its batch; its own
+// messages go ahead of them, and the waiting jobs then run in the order they came.
+TEST_F(FinderSessionTest, WhatArrivesWhileWorkRunsOrAnotherBatchIsOpenWaits) {
+  hold_work_ = true;
+  session_.HandOff(kBeginBatchMessage, {}, [this] { ++acknowledged_; });
+  session_.HandOff(kScanPathMessage, "/a", [this] { ++acknowledged_; });
+  EXPECT_EQ(acknowledged_, 1);  // the scan's acknowledgement waits for its work
+  session_.Drop({"/b"});
+  session_.CheckAll();
+  session_.SortByColumn(0);
+  EXPECT_FALSE(session_.SetChecked(0, true));  // no rows yet; and a worker reads them
+  RunHeld();
+  EXPECT_EQ(acknowledged_, 2);
+  EXPECT_EQ(RowNames(), std::vector<std::string>{"a1"});
+  EXPECT_TRUE(Checks() == std::vector<bool>{false});  // the check command still waits for the batch
+
+  session_.HandOff(kFinishBatchMessage, {}, [this] { ++acknowledged_; });
+  RunHeld();
+  EXPECT_EQ(acknowledged_, 3);
+  EXPECT_EQ(RowNames(), (std::vector<std::string>{"b1", "a1"}));  // the sort came last: by name, descending
+  EXPECT_EQ(Checks(), (std::vector<bool>{true, true}));           // ran after the drop
+  EXPECT_TRUE(session_.Idle());
+  EXPECT_EQ(log_, (std::vector<std::string>{"Поиск", "Сравнение", "Поиск", "Сравнение", "Сортировка", "idle"}));
+}
+
+// A failure is shown once its job has ended: a second start's batch runs at once
+// while the box is open, instead of waiting until the user has closed it.
+TEST_F(FinderSessionTest, HandOffRunsWhileAnErrorIsShown) {
+  while_error_shown_ = [this] { HandOff({"/b"}); };
+  session_.StartUp({"/missing"});
+  EXPECT_EQ(log_,
+            (std::vector<std::string>{"Поиск", "error File access denied.", "Поиск", "Сравнение", "idle", "idle"}));
+  EXPECT_EQ(RowNames(), std::vector<std::string>{"b1"});
+}
+
+// A Cancel skips the rest of its own batch's paths, not its pass, and not the next batch.
+TEST_F(FinderSessionTest, CancelSkipsTheRestOfItsBatchOnly) {
+  kind_.on_scan = [](const std::string& path, RowStore&, Progress& progress) {
+    if (path == "/cancel") progress.Cancel();
+  };
+  session_.StartUp({"/a", "/cancel", "/b"});
+  session_.StartUp({"/cancel", "/c"});
+  EXPECT_EQ(RowNames(), std::vector<std::string>{"a1"});
+  EXPECT_EQ(panels_[1], "Всего в списке: 1");
+  EXPECT_TRUE(session_.Idle());
+}
+
+// The selection is read when a command runs and follows its rows through a sort, a
+// pass and Delete; the commands for selected rows check only those.
+TEST_F(FinderSessionTest, SelectionFollowsItsRows) {
+  session_.StartUp({"/b", "/a", "/c"});
+  const std::vector<std::string> before = RowNames();
+  selection_ = {0, 2};
+  std::vector<std::string> selected{before[0], before[2]};
+  std::sort(selected.begin(), selected.end());
+  auto names_of = [this](const Selection& rows) {
+    std::vector<std::string> names;
+    for (size_t i : rows) names.push_back(RowNames()[i]);
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  session_.CheckSelected();
+  session_.SortByColumn(0);
+  EXPECT_NE(RowNames(), before);
+  EXPECT_EQ(names_of(selection_), selected);
+  session_.StartUp({});
+  EXPECT_EQ(names_of(selection_), selected);
+  for (size_t i = 0; i < RowNames().size(); ++i) {
+    const bool is_selected = std::find(selection_.begin(), selection_.end(), i) != selection_.end();
+    EXPECT_EQ(session_.Rows().rows[i].checked, is_selected) << RowNames()[i];
+    EXPECT_FALSE(session_.Rows().rows[i].carried);
+  }
+  session_.UncheckSelected();
+  EXPECT_EQ(Checks(), (std::vector<bool>{false, false, false}));
+}
+
+// Delete where the user declines: nothing goes, no row leaves, and the pass runs again.
+TEST_F(FinderSessionTest, DeclinedDeleteKeepsTheRowsAndRunsThePass) {
+  Write("a1/f", "12345");
+  kind_.files = {{"/d/a1", {P("a1/f")}}};
+  session_.StartUp({"/a", "/c"});
+  ASSERT_TRUE(session_.SetChecked(RowNames()[0] == "a1" ? 0 : 1, true));
+  confirm_ = false;
+  log_.clear();
+  session_.Delete();
+  EXPECT_EQ(trashed_, std::vector<std::string>{P("a1/f")});
+  EXPECT_EQ(RowNames().size(), 2u);
+  EXPECT_EQ(log_, (std::vector<std::string>{"Сбор файлов", "Сравнение", "idle"}));
+
+  // With no row checked nothing is handed over, the rows stay and the pass runs.
+  session_.UncheckAll();
+  trashed_.clear();
+  log_.clear();
+  session_.Delete();
+  EXPECT_TRUE(trashed_.empty());
+  EXPECT_EQ(RowNames().size(), 2u);
+  EXPECT_EQ(log_, (std::vector<std::string>{"Сбор файлов", "Сравнение", "idle"}));
+}
+
+// A Cancel while Delete reads the kept copies again ends it before the question:
+// nothing moves and no row leaves, and the pass runs.
+TEST_F(FinderSessionTest, CancelBeforeTheQuestionMovesNothing) {
+  Write("a1/f", "12345");
+  kind_.files = {{"/d/a1", {P("a1/f")}}};
+  session_.StartUp({"/a", "/c"});
+  ASSERT_TRUE(session_.SetChecked(RowNames()[0] == "a1" ? 0 : 1, true));
+  hold_work_ = true;
+  session_.Delete();
+  session_.BatchProgress().Cancel();
+  RunHeld();
+  EXPECT_TRUE(trashed_.empty());
+  EXPECT_EQ(RowNames().size(), 2u);
+  EXPECT_TRUE(session_.Idle());
+}
+
+}  // namespace
+}  // namespace kit::dup
