@@ -8,4 +8,4 @@ BENCH=${BUILD_DIR:-build}/bench/keep_rules_bench
 CSV=$(mktemp /tmp/keep-rules-bench.XXXXXX)
 trap 'rm -f "$CSV"' EXIT
 "$BENCH" --benchmark_out="$CSV" --benchmark_out_format=csv >/dev/null 2>&1
-awk -F, '/^"BM_/ { gsub(/"/, "", $1); printf "%s: %.0f ms (goal: under 1000 ms)\n", $1, $3 }' "$CSV"
+awk -F, '/^"BM_/ { gsub(/"/, "", $1); printf "%s: %.0f ms wall, %.0f ms CPU (goal: under 1000 ms)\n", $1, $3, $4 }' "$CSV"
