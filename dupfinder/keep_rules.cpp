@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <system_error>
+#include <unordered_set>
 
 #include "dupfinder/list_commands.hpp"
 #include "dupfinder/partner_groups.hpp"
@@ -69,11 +70,26 @@ Choice KeepBest(const PartnerGroups& groups, size_t rows, Key key, Better better
   return choice;
 }
 
-bool InFolder(std::string_view row_folder, std::string_view folder) {
-  if (!row_folder.starts_with(folder)) return false;
-  if (row_folder.size() == folder.size()) return true;
-  return (!folder.empty() && folder.back() == kNativePaths.separator) ||
-         row_folder[folder.size()] == kNativePaths.separator;
+// A folder as the folder cells spell it: without a separator at its end, but
+// for a root ("/", "C:\\").
+std::string_view Trimmed(std::string_view folder) {
+  while (folder.size() > 1 && folder.back() == kNativePaths.separator &&
+         kNativePaths.delimiters.find(folder[folder.size() - 2]) == std::string_view::npos)
+    folder.remove_suffix(1);
+  return folder;
+}
+
+// Whether `row_folder` is one of `folders` or below one: it or one of the folders
+// above it, cut at a separator, is in the set.
+bool InFolders(std::string_view row_folder, const std::unordered_set<std::string_view>& folders) {
+  for (std::string_view part = row_folder;;) {
+    if (folders.contains(part)) return true;
+    const size_t cut = part.find_last_of(kNativePaths.separator);
+    if (cut == std::string_view::npos || cut + 1 == part.size()) return false;  // nothing above, or a root
+    if (folders.contains(row_folder.substr(0, cut + 1))) return true;           // a root above ("/", "C:\\")
+    if (cut == 0) return false;
+    part = part.substr(0, cut);
+  }
 }
 
 size_t Characters(std::string_view text) {
@@ -84,15 +100,25 @@ size_t Characters(std::string_view text) {
 
 }  // namespace
 
-KeepOutcome KeepInFolder(RowStore& store, std::string_view folder) {
-  while (folder.size() > 1 && folder.back() == kNativePaths.separator) folder.remove_suffix(1);
+KeepOutcome KeepInFolders(RowStore& store, const std::vector<std::string_view>& folders) {
+  std::unordered_set<std::string_view> wanted;
+  for (const std::string_view folder : folders) wanted.insert(Trimmed(folder));
   const PartnerGroups groups = GroupPartners(store.rows);
   Choice choice;
   choice.keep.assign(store.rows.size(), 0);
   for (size_t i = 0; i < store.rows.size(); ++i) {
-    if (groups.Duplicated(i)) choice.keep[i] = InFolder(store.Folder(store.rows[i]), folder);
+    if (groups.Duplicated(i)) choice.keep[i] = InFolders(store.Folder(store.rows[i]), wanted);
   }
   return Apply(store, groups, choice);
+}
+
+KeepOutcome KeepInFoldersOf(RowStore& store, const std::vector<size_t>& selected) {
+  std::vector<std::string_view> folders;
+  for (const size_t row : selected) {
+    if (row < store.rows.size()) folders.push_back(store.Folder(store.rows[row]));
+  }
+  if (folders.empty()) return {};
+  return KeepInFolders(store, folders);
 }
 
 std::optional<ModTime> ReadModTime(const std::string& path) {

@@ -24,10 +24,13 @@ struct KeepOutcome {
   size_t rows_without_time = 0;
 };
 
-// Keeps every copy in `folder` or below it: in each group with such a row those
-// rows stay unchecked and the group's others are checked; other groups stay
-// unchecked. Folders are compared as the folder cells' texts.
-KeepOutcome KeepInFolder(RowStore& store, std::string_view folder);
+// Keeps every copy in one of `folders` or below it: in each group with such a
+// row those rows stay unchecked and the group's others are checked; other groups
+// stay unchecked. Folders are compared as the folder cells' texts.
+KeepOutcome KeepInFolders(RowStore& store, const std::vector<std::string_view>& folders);
+// The same for the folders of the `selected` rows (their folder cells); with no
+// row selected nothing changes.
+KeepOutcome KeepInFoldersOf(RowStore& store, const std::vector<size_t>& selected);
 
 // A modification time in nanoseconds since the epoch.
 using ModTime = int64_t;

@@ -67,7 +67,10 @@ void RunRule(benchmark::State& state, Rule rule) {
 }
 
 void BM_KeepInFolder(benchmark::State& state) {
-  RunRule(state, [](dup::RowStore& rows) { return dup::KeepInFolder(rows, "/home/user/фото/set42"); });
+  // The folders of a hundred selected rows.
+  std::vector<size_t> selected;
+  for (size_t i = 0; i < 100; ++i) selected.push_back(i * 9973);
+  RunRule(state, [&](dup::RowStore& rows) { return dup::KeepInFoldersOf(rows, selected); });
 }
 
 void BM_KeepShortestPath(benchmark::State& state) {

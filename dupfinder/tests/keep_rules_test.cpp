@@ -57,13 +57,33 @@ TEST(KeepRules, InFolderKeepsEveryCopyThereOrBelow) {
   } cases[] = {
       {"/x/keep", ".x.x......", 2}, {"/x/keep/", ".x.x......", 2}, {"/x/keep/sub", "xx.x......", 1},
       {"/y", "x.xx.x....", 2},      {"/", "..........", 3},        {"/nowhere", "..........", 0},
+      {"", "..........", 0},  // the empty folder of a bare name holds nothing else
   };
   for (const auto& c : cases) {
-    const KeepOutcome outcome = KeepInFolder(store, c.folder);
+    const KeepOutcome outcome = KeepInFolders(store, {c.folder});
     EXPECT_EQ(Checks(store), c.checks) << c.folder;
     EXPECT_EQ(outcome.groups, c.groups) << c.folder;
     EXPECT_EQ(outcome.rows_checked, static_cast<size_t>(std::count(c.checks.begin(), c.checks.end(), 'x')));
   }
+}
+
+TEST(KeepRules, InFoldersOfTheSelectedRows) {
+  RowStore store;
+  Add(store, "/a", "p1", 1);
+  Add(store, "/b", "p2", 1);
+  Add(store, "/c", "p3", 1);
+  Add(store, "/a/deep", "q1", 2);
+  Add(store, "/c", "q2", 2);
+  Add(store, "/b", "r1", 3, true);
+  Add(store, "/c", "r2", 3);
+  KeepOutcome outcome = KeepInFoldersOf(store, {0, 1});  // /a and /b
+  EXPECT_EQ(Checks(store), "..x.x.x");
+  EXPECT_EQ(outcome.groups, 3u);
+
+  store.rows[0].checked = true;
+  outcome = KeepInFoldersOf(store, {});  // nothing selected: nothing changes
+  EXPECT_EQ(Checks(store), "x.x.x.x");
+  EXPECT_EQ(outcome.groups, 0u);
 }
 
 TEST(KeepRules, ByTimeKeepsOldestOrNewestAndTheLastOfATie) {
@@ -148,7 +168,7 @@ TEST(KeepRules, NoGroupLosesEveryCopy) {
       times.push_back(random() % 4 ? std::optional<ModTime>(random() % 3) : std::nullopt);
     }
     for (int rule = 0; rule < 4; ++rule) {
-      if (rule == 0) KeepInFolder(store, "/f" + std::to_string(random() % 3));
+      if (rule == 0) KeepInFoldersOf(store, {random() % store.rows.size()});
       if (rule == 1) KeepByTime(store, KeepAge::kOldest, times);
       if (rule == 2) KeepByTime(store, KeepAge::kNewest, times);
       if (rule == 3) KeepShortestPath(store);
