@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "bytetwin/file_kind.hpp"
+#include "bytetwin/link_report.hpp"
 
 namespace kit::bytetwin {
 namespace {
@@ -225,6 +226,11 @@ TEST_F(LinkReplaceTest, RowsThatCannotBeReplacedKeepTheirFiles) {
   EXPECT_EQ(Slurp(immutable), bytes);
   EXPECT_EQ(std::distance(fs::directory_iterator(base / "locked"), {}), 1);  // no temporary name left
   EXPECT_TRUE(fs::is_symlink(link));
+
+  const std::string text = LinkFailureText(store_, replacement);
+  EXPECT_TRUE(text.starts_with("Не удалось заменить ссылками файлов: 8\n\n")) << text;
+  EXPECT_NE(text.find(changed.string() + ": содержимое изменилось\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(immutable.string() + ": нет прав\n"), std::string::npos) << text;
 
   dup::RowStore copy = store_;
   UncheckReplaced(copy, replacement);
