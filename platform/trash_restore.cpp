@@ -108,10 +108,16 @@ RestoreResult WhyNot(int error, const TrashMove& move, const std::string& origin
   return Failed(error);
 }
 
+int RealRenameNoReplace(const char* from, const char* to) {
+  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+
+RenameNoReplaceFunction rename_no_replace = RealRenameNoReplace;
+
 // rename(2) that never replaces; a file system without that takes link and unlink,
 // which refuse a taken name as well (and folders, which link cannot name twice).
 int MoveBack(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (rename_no_replace(from.c_str(), to.c_str()) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
   if (::link(from.c_str(), to.c_str()) != 0) return errno;
   if (::unlink(from.c_str()) != 0) {
@@ -123,6 +129,10 @@ int MoveBack(const std::string& from, const std::string& to) {
 }
 
 }  // namespace
+
+void SetRenameNoReplaceForTesting(RenameNoReplaceFunction function) {
+  rename_no_replace = function ? function : RealRenameNoReplace;
+}
 
 RestoreResult RestoreFromTrashCan(const TrashMove& move, const std::string& original) {
   if (move.trashed_file.empty() || move.info_file.empty() || original.empty()) return Failed(EINVAL);

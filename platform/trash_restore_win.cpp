@@ -9,4 +9,6 @@ RestoreResult RestoreFromTrashCan(const TrashMove&, const std::string&) {
   return {RestoreStatus::kFailed, ENOSYS, false};
 }
 
+void SetRenameNoReplaceForTesting(RenameNoReplaceFunction) {}
+
 }  // namespace kit

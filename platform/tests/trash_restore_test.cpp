@@ -43,6 +43,7 @@ class TrashRestoreTest : public ::testing::Test {
     ::setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
   }
   void TearDown() override {
+    SetRenameNoReplaceForTesting(nullptr);
     for (const std::string& mount : mounts_) ::umount2(mount.c_str(), MNT_DETACH);
     fs::remove_all(root_);
     if (saved_data_) {
@@ -151,6 +152,36 @@ TEST_F(TrashRestoreTest, EntriesThatLeftTheTrashOrItsNameStayWhereTheyAre) {
   EXPECT_EQ(RestoreFromTrashCan(later, other).status, RestoreStatus::kFolderGone);
   EXPECT_EQ(Slurp(later.trashed_file), "other");
   EXPECT_TRUE(Exists(later.info_file));
+}
+
+// A file system that cannot rename without replacing: files go back by link and
+// unlink, which refuse a taken place as well.
+TEST_F(TrashRestoreTest, WithoutNoReplaceRenameFilesGoBackByLink) {
+  SetRenameNoReplaceForTesting([](const char*, const char*) {
+    errno = EINVAL;
+    return -1;
+  });
+  const std::string path = File("d/f", "old");
+  const struct stat before = [&] {
+    struct stat st {};
+    ::lstat(path.c_str(), &st);
+    return st;
+  }();
+  const TrashMove move = Trash(path);
+  Write(path, "new");
+  EXPECT_EQ(RestoreFromTrashCan(move, path).status, RestoreStatus::kPlaceTaken);
+  EXPECT_EQ(Slurp(path), "new");
+  EXPECT_EQ(Slurp(move.trashed_file), "old");
+
+  ::unlink(path.c_str());
+  EXPECT_EQ(RestoreFromTrashCan(move, path).status, RestoreStatus::kRestored);
+  EXPECT_EQ(Slurp(path), "old");
+  struct stat after {};
+  ::lstat(path.c_str(), &after);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 1u);
+  EXPECT_FALSE(Exists(move.trashed_file));
+  EXPECT_FALSE(Exists(move.info_file));
 }
 
 // Two windows undoing the same Delete at once: the entry comes back once, and the
