@@ -246,7 +246,8 @@ class Replacer {
     });
     if (!made) return Fail(result, errno);
     struct stat temp_st, now;
-    const bool linked_kept = ::lstat(temp.c_str(), &temp_st) == 0 && SameFile(temp_st, kept_st);
+    // Both files still as compared: a write to either since would be lost.
+    const bool linked_kept = ::lstat(temp.c_str(), &temp_st) == 0 && Unchanged(temp_st, kept_st);
     const bool path_same = ::lstat(path.c_str(), &now) == 0 && Unchanged(now, st);
     if (!linked_kept || !path_same) {
       ::unlink(temp.c_str());

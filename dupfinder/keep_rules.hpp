@@ -42,8 +42,9 @@ std::optional<ModTime> ReadModTime(const std::string& path);
 // The time each row's copy was last changed: for a row that stands for several
 // files (a folder) the newest of the files the kind collects for it. Only rows
 // that have partners are read; the others and rows that cannot be read get
-// nullopt. Reads the disk: run it on the work's copy of the rows. Stops early,
-// leaving the rest nullopt, once `cancelled` returns true.
+// nullopt. Reads the disk: run it on the work's copy of the rows. `cursor`
+// follows the folders the kind enters, as Delete's does: pass a copy to keep the
+// scan's. Stops early, leaving the rest nullopt, once `cancelled` returns true.
 std::vector<std::optional<ModTime>> ReadRowTimes(const RowStore& store, const FinderKind& kind, ScanCursor& cursor,
                                                  const ModTimeReader& read,
                                                  const std::function<bool()>& cancelled = nullptr);
