@@ -74,14 +74,15 @@ TForm1::TForm1(std::vector<std::string> arguments) : arguments_(std::move(argume
   Label1->setObjectName("Label1");
   Edit1 = new QLineEdit(central);
   Edit1->setObjectName("Edit1");
-  Edit1->setMaxLength(static_cast<int>(kMaxKeyBytes));
+  // Not held to the key's length: a longer key pasted in would be cut without a word, and
+  // the files enciphered with another key than the one pasted. The run refuses it instead.
   // The key is a secret: it is not shown to whoever looks at the screen unless asked.
   Edit1->setEchoMode(QLineEdit::Password);
   Label1->setBuddy(Edit1);
   const QString default_key = QString::fromStdString(DefaultKeyText());
-  if (default_key.size() > Edit1->maxLength())
-    default_key_problem_ = QStringLiteral("Ключ по умолчанию (FILECIPHER_DEFAULT_KEY) длиннее %1 символов и не взят")
-                               .arg(Edit1->maxLength());
+  if (default_key.size() > static_cast<qsizetype>(kMaxKeyBytes))
+    default_key_problem_ =
+        QStringLiteral("Ключ по умолчанию (FILECIPHER_DEFAULT_KEY) длиннее %1 символов и не взят").arg(kMaxKeyBytes);
   else
     Edit1->setText(default_key);
   Edit1->selectAll();
@@ -143,6 +144,12 @@ void TForm1::RunCipher() {
   }
   const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
   for (const std::string& input : arguments_) {
+    try {
+      CheckInputKind(input);
+    } catch (const CipherFailure& failure) {
+      dialogs_.show_error(this, BoxText(FailureMessage(failure)));
+      continue;
+    }
     const SaveName name(NamePart(input));
     const QString chosen = dialogs_.ask_save_path(this, desktop, name.shown());
     if (chosen.isEmpty()) continue;

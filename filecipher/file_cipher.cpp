@@ -1,7 +1,10 @@
 #include "filecipher/file_cipher.hpp"
 
 #include <memory>
+#include <optional>
 
+#include "filecipher/file_kind.hpp"
+#include "filecipher/file_stamp.hpp"
 #include "filecipher/input_file.hpp"
 #include "filecipher/rc4.hpp"
 #include "filecipher/replacing_file.hpp"
@@ -15,11 +18,20 @@ constexpr size_t kBlockSize = 1 << 20;
 
 }  // namespace
 
+void CheckInputKind(const std::string& input) {
+  if (const std::optional<FileKind> kind = KindOfPath(input); kind && *kind != FileKind::kPlain)
+    RefuseNotPlainInput(input, *kind);
+}
+
 CipherOutcome CipherFile(const std::string& input, const std::string& output, std::string_view key,
                          const CipherProgress& progress) {
   InputFile source(input);
   try {
     ReplacingFile target(output);
+    // Saved over the input itself: another program may save a new version under its name,
+    // or remove it, while it is read, and the result must not undo that.
+    std::optional<FileStamp> read_file;
+    if (target.replaces() && target.replaces()->SameFile(source.stamp())) read_file = source.stamp();
     CipherState state;
     CipherInit(state, key);
     const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kBlockSize);
@@ -31,7 +43,7 @@ CipherOutcome CipherFile(const std::string& input, const std::string& output, st
       if (progress && !progress(done, source.size())) return CipherOutcome::kCancelled;
     }
     source.Close();
-    target.Commit();
+    if (!target.Commit(read_file)) throw CipherFailure(CipherFailure::Side::kInput, input, kChangedWhileRead);
     return CipherOutcome::kWritten;
   } catch (const IoError& error) {
     throw CipherFailure(CipherFailure::Side::kOutput, output, error.what());

@@ -23,10 +23,17 @@ enum class CipherOutcome { kWritten, kCancelled };
 // Told the bytes done so far and the input's size after each block; false cancels.
 using CipherProgress = std::function<bool(uint64_t done, uint64_t total)>;
 
+// Refuses, before anything is asked or written for it, an input that is not a plain file
+// (a folder, a pipe, a device): throws CipherFailure for the input side. A path that cannot
+// be looked at passes; CipherFile tells why.
+void CheckInputKind(const std::string& input);
+
 // Writes `input` XOR the RC4 keystream of `key` (1 to 255 bytes) to `output`, block by
 // block. The output appears whole or not at all: it is written beside its place and
 // renamed over it when complete, so `output` may be `input` itself, and a failure or a
-// cancel leaves any existing file there as it was. Failures throw CipherFailure.
+// cancel leaves any existing file there as it was. Written over `input` itself, the result
+// takes its place only while the name still holds the very file that was read, as it was
+// read. Failures throw CipherFailure.
 CipherOutcome CipherFile(const std::string& input, const std::string& output, std::string_view key,
                          const CipherProgress& progress = {});
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "filecipher/file_cipher.hpp"
+#include "filecipher/file_kind.hpp"
 #include "platform/io_error.hpp"
 
 namespace kit::filecipher {
@@ -16,25 +17,37 @@ namespace {
   throw CipherFailure(CipherFailure::Side::kInput, path, IoErrorFromErrno(err).what());
 }
 
-int64_t ModifiedNs(const struct stat& st) { return int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec; }
+FileKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::kPlain;
+  if (S_ISDIR(mode)) return FileKind::kFolder;
+  if (S_ISFIFO(mode)) return FileKind::kPipe;
+  if (S_ISSOCK(mode)) return FileKind::kSocket;
+  return FileKind::kDevice;
+}
 
 }  // namespace
 
+std::optional<FileKind> KindOfPath(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return std::nullopt;
+  return KindOf(st.st_mode);
+}
+
 InputFile::InputFile(const std::string& path) : path_(path) {
-  // A folder, a pipe or a device is refused as the platform refuses opening one for
-  // reading. It is looked at before it is opened, as opening a device can act on it, and
-  // opened without waiting, as opening a pipe waits for a writer; the name may change
-  // between the two, hence both checks.
+  // Looked at before it is opened, as opening a device can act on it, and opened without
+  // waiting, as opening a pipe waits for a writer; the name may change between the two,
+  // hence both checks.
   struct stat st;
   if (stat(path.c_str(), &st) != 0) Fail(path_, errno);
-  if (!S_ISREG(st.st_mode)) Fail(path_, EACCES);
+  if (!S_ISREG(st.st_mode)) RefuseNotPlainInput(path_, KindOf(st.st_mode));
   fd_.reset(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!fd_) Fail(path_, errno);
   if (fstat(fd_.get(), &st) != 0) Fail(path_, errno);
-  if (!S_ISREG(st.st_mode)) Fail(path_, EACCES);
+  if (!S_ISREG(st.st_mode)) RefuseNotPlainInput(path_, KindOf(st.st_mode));
   fcntl(fd_.get(), F_SETFL, fcntl(fd_.get(), F_GETFL) & ~O_NONBLOCK);
-  size_ = static_cast<uint64_t>(st.st_size);
-  modified_ns_ = ModifiedNs(st);
+  const std::optional<FileStamp> stamp = StampOfOpenFile(fd_.get());
+  if (!stamp) Fail(path_, errno);
+  stamp_ = *stamp;
   posix_fadvise(fd_.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
@@ -49,10 +62,9 @@ size_t InputFile::Read(uint8_t* buffer, size_t capacity) {
   }
   if (filled < capacity) {
     // Nothing here keeps other programs from writing to the file while it is read.
-    struct stat st;
-    if (fstat(fd_.get(), &st) != 0) Fail(path_, errno);
-    if (static_cast<uint64_t>(st.st_size) != size_ || ModifiedNs(st) != modified_ns_)
-      throw CipherFailure(CipherFailure::Side::kInput, path_, "файл изменён другой программой во время чтения");
+    const std::optional<FileStamp> now = StampOfOpenFile(fd_.get());
+    if (!now) Fail(path_, errno);
+    if (*now != stamp_) throw CipherFailure(CipherFailure::Side::kInput, path_, kChangedWhileRead);
   }
   return filled;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "filecipher/file_stamp.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace kit::filecipher {
@@ -13,7 +14,9 @@ class InputFile {
  public:
   explicit InputFile(const std::string& path);
 
-  uint64_t size() const { return size_; }
+  uint64_t size() const { return stamp_.size; }
+  // The file as it was opened.
+  const FileStamp& stamp() const { return stamp_; }
   // Fills `buffer` as far as the file goes; 0 at the end. A file that another program
   // wrote to since it was opened fails at the end, as what was read mixes two versions.
   size_t Read(uint8_t* buffer, size_t capacity);
@@ -24,8 +27,7 @@ class InputFile {
  private:
   std::string path_;
   UniqueFd fd_;  // on Windows a C runtime descriptor over the file's handle
-  uint64_t size_ = 0;
-  int64_t modified_ns_ = 0;  // when it was last written, as it was opened
+  FileStamp stamp_;
 };
 
 }  // namespace kit::filecipher

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "filecipher/file_cipher.hpp"
+#include "filecipher/file_kind.hpp"
 #include "filecipher/input_file.hpp"
 #include "platform/io_error.hpp"
 #include "platform/win/wide_text.hpp"
@@ -17,8 +18,19 @@ namespace {
 
 }  // namespace
 
-// Opened by its UTF-16 name; other programs may read it meanwhile.
+// Only what the name's attributes tell: opening a pipe or a device to ask would act on it.
+std::optional<FileKind> KindOfPath(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(WideText(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return FileKind::kFolder;
+  if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return FileKind::kDevice;
+  return FileKind::kPlain;
+}
+
+// Opened by its UTF-16 name; other programs may read it meanwhile, but not write to it.
 InputFile::InputFile(const std::string& path) : path_(path) {
+  if (const std::optional<FileKind> kind = KindOfPath(path); kind && *kind != FileKind::kPlain)
+    RefuseNotPlainInput(path_, *kind);
   const HANDLE handle = CreateFileW(WideText(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) Fail(path_, LastIoError());
@@ -27,11 +39,12 @@ InputFile::InputFile(const std::string& path) : path_(path) {
     CloseHandle(handle);
     Fail(path_, IoErrorFromWin32(ERROR_TOO_MANY_OPEN_FILES));
   }
-  // A device is refused as a folder is.
-  LARGE_INTEGER size{};
-  if (GetFileType(handle) != FILE_TYPE_DISK) Fail(path_, IoError(5));
-  if (!GetFileSizeEx(handle, &size)) Fail(path_, LastIoError());
-  size_ = static_cast<uint64_t>(size.QuadPart);
+  // A device or a pipe is refused as a folder is.
+  const DWORD type = GetFileType(handle);
+  if (type != FILE_TYPE_DISK) RefuseNotPlainInput(path_, type == FILE_TYPE_PIPE ? FileKind::kPipe : FileKind::kDevice);
+  const std::optional<FileStamp> stamp = StampOfOpenFile(fd_.get());
+  if (!stamp) Fail(path_, LastIoError());
+  stamp_ = *stamp;
 }
 
 size_t InputFile::Read(uint8_t* buffer, size_t capacity) {

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <random>
 #include <string_view>
 #include <vector>
@@ -24,18 +23,46 @@ constexpr uint64_t kWriteBehind = 64 << 20;
 
 [[noreturn]] void ThrowErrno(int err) { throw IoErrorFromErrno(err); }
 
-// The file a write to `path` lands in: the end of a symbolic link, so that replacing
-// it keeps the link.
-std::string ResolvedTarget(const std::string& path) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  char resolved[PATH_MAX];
-  return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+std::function<void()>& BeforeReplace() {
+  static std::function<void()> hook;
+  return hook;
 }
 
 std::string FolderOf(const std::string& path) {
   const std::string folder = DirectoryPart(path);
   return folder.empty() ? "." : folder;
+}
+
+// The file a write to `path` lands in: the end of its chain of symbolic links, so that
+// replacing it keeps the links. A link that points to nothing yet leads to a new file
+// there, as a write through it would, but only into a folder that is there.
+std::string ResolvedTarget(const std::string& path) {
+  std::string at = path;
+  struct stat st;
+  bool there = false;
+  for (int hops = 0; (there = lstat(at.c_str(), &st) == 0) && S_ISLNK(st.st_mode); ++hops) {
+    if (hops == 40) ThrowErrno(ELOOP);  // as the kernel counts
+    char link[PATH_MAX];
+    const ssize_t n = readlink(at.c_str(), link, sizeof link);
+    if (n < 0) ThrowErrno(errno);
+    if (static_cast<size_t>(n) == sizeof link) ThrowErrno(ENAMETOOLONG);
+    const std::string_view points_to(link, static_cast<size_t>(n));
+    // A relative link is read from the link's own folder.
+    if (points_to.starts_with('/')) {
+      at = points_to;
+    } else {
+      std::string folder = FolderOf(at);
+      if (!folder.ends_with('/')) folder += '/';
+      at = folder.append(points_to);
+    }
+  }
+  if (at != path && !there && errno == ENOENT) {
+    const std::string folder = FolderOf(at);
+    // Any other reason not to reach the folder is told by the write itself.
+    if (stat(folder.c_str(), &st) != 0 ? errno == ENOENT || errno == ENOTDIR : !S_ISDIR(st.st_mode))
+      throw IoError(2, ENOENT, "ссылка ведёт в папку «" + folder + "», которой нет");
+  }
+  return at;
 }
 
 constexpr char kAccessList[] = "system.posix_acl_access";
@@ -105,6 +132,7 @@ ReplacingFile::ReplacingFile(const std::string& target) : target_(ResolvedTarget
   struct stat existing;
   const bool exists = stat(target_.c_str(), &existing) == 0;
   if (exists) {
+    replaces_ = StampOfPath(target_);
     if (!S_ISREG(existing.st_mode)) ThrowErrno(EACCES);
     // A file its owner may not write is read-only, and is not replaced even by root,
     // who passes every access check.
@@ -172,18 +200,28 @@ void ReplacingFile::Write(const uint8_t* data, size_t n) {
   }
 }
 
-void ReplacingFile::Commit() {
+bool ReplacingFile::Commit(const std::optional<FileStamp>& still) {
   if (fsync(fd_.get()) != 0) ThrowErrno(errno);
   if (temp_.empty()) {
     TakeTempName(target_, temp_, [this](const std::string& name) { return LinkUnnamed(fd_.get(), name); });
   }
   // Closed here, not by the owner, as only the close tells whether the writes failed.
   if (close(fd_.release()) != 0) ThrowErrno(errno);
+  if (BeforeReplace()) BeforeReplace()();
+  // As late as can be; nothing keeps another program from replacing the target between
+  // this look and the rename.
+  if (still && StampOfPath(target_) != still) {
+    Discard();
+    return false;
+  }
   if (rename(temp_.c_str(), target_.c_str()) != 0) ThrowErrno(errno);
   temp_.clear();
   // Make the new name itself durable; the data already is.
   const UniqueFd folder(open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder) fsync(folder.get());
+  return true;
 }
+
+void SetBeforeReplaceForTesting(std::function<void()> hook) { BeforeReplace() = std::move(hook); }
 
 }  // namespace kit::filecipher

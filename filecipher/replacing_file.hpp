@@ -1,8 +1,11 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
+#include "filecipher/file_stamp.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace kit::filecipher {
@@ -10,7 +13,8 @@ namespace kit::filecipher {
 // A file written under a temporary name in the folder of `target` that takes the
 // target's place in one step on Commit. Until then the target is untouched, and a
 // ReplacingFile dropped without Commit removes what it wrote. A target that is not a
-// plain file, or is read-only, is refused. Failures throw IoError.
+// plain file, or is read-only, is refused. A symbolic link is kept: the file it points to
+// is replaced, or created when it is not there yet. Failures throw IoError.
 class ReplacingFile {
  public:
   explicit ReplacingFile(const std::string& target);
@@ -18,18 +22,28 @@ class ReplacingFile {
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
 
+  // The file there was in the target's place when this began; nothing for a new file.
+  const std::optional<FileStamp>& replaces() const { return replaces_; }
+
   void Write(const uint8_t* data, size_t n);
-  // Flushes the contents to the disk and renames the file over the target.
-  void Commit();
+  // Flushes the contents to the disk and renames the file over the target. Given `still`,
+  // the target must still be that very file as it was, right before it is replaced;
+  // otherwise nothing is replaced, what was written goes, and the result is false.
+  bool Commit(const std::optional<FileStamp>& still = std::nullopt);
 
  private:
   void Discard();
 
   std::string target_;
+  std::optional<FileStamp> replaces_;
   std::string temp_;
   UniqueFd fd_;  // on Windows a C runtime descriptor over the file's handle
   uint64_t written_ = 0;
   uint64_t flushed_ = 0;  // known to be on the disk
 };
+
+// Called by Commit with the contents written and flushed, right before the target is
+// looked at a last time and replaced; an empty function removes it.
+void SetBeforeReplaceForTesting(std::function<void()> hook);
 
 }  // namespace kit::filecipher

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <functional>
 #include <random>
 
 #include "filecipher/replacing_file.hpp"
@@ -12,6 +13,11 @@
 
 namespace kit::filecipher {
 namespace {
+
+std::function<void()>& BeforeReplace() {
+  static std::function<void()> hook;
+  return hook;
+}
 
 HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
@@ -29,6 +35,7 @@ ReplacingFile::ReplacingFile(const std::string& target) : target_(target) {
   if (attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)) != 0)
     throw IoErrorFromWin32(ERROR_ACCESS_DENIED);
+  if (attributes != INVALID_FILE_ATTRIBUTES) replaces_ = StampOfPath(target_);
 
   const std::string folder = FolderOf(target_);
   std::random_device random;
@@ -74,14 +81,22 @@ void ReplacingFile::Write(const uint8_t* data, size_t n) {
   }
 }
 
-void ReplacingFile::Commit() {
+bool ReplacingFile::Commit(const std::optional<FileStamp>& still) {
   if (!FlushFileBuffers(HandleOf(fd_.get()))) throw LastIoError();
   fd_.reset();
+  if (BeforeReplace()) BeforeReplace()();
+  if (still && StampOfPath(target_) != still) {
+    Discard();
+    return false;
+  }
   if (!MoveFileExW(WideText(temp_).c_str(), WideText(target_).c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     throw LastIoError();
   temp_.clear();
   flushed_ = written_;
+  return true;
 }
+
+void SetBeforeReplaceForTesting(std::function<void()> hook) { BeforeReplace() = std::move(hook); }
 
 }  // namespace kit::filecipher

@@ -1,5 +1,6 @@
 #include "fitcalc/fit_list_accessible.hpp"
 
+#include <QHeaderView>
 #include <QPointer>
 #include <algorithm>
 #include <climits>
@@ -49,7 +50,12 @@ class CellAccessible : public QAccessibleInterface, public QAccessibleTableCellI
   }
 
   bool isSelected() const override { return view_->selectionModel()->isSelected(index_); }
-  QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
+  // What a screen reader announces with the cell when the reader moves into another column.
+  QList<QAccessibleInterface*> columnHeaderCells() const override {
+    auto* table = dynamic_cast<FitListAccessible*>(parent());
+    QAccessibleInterface* header = table && isValid() ? table->columnHeader(index_.column()) : nullptr;
+    return header ? QList<QAccessibleInterface*>{header} : QList<QAccessibleInterface*>{};
+  }
   QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
   int columnIndex() const override { return index_.column(); }
   int rowIndex() const override { return index_.row(); }
@@ -60,6 +66,43 @@ class CellAccessible : public QAccessibleInterface, public QAccessibleTableCellI
  private:
   QPointer<FitListView> view_;
   QPersistentModelIndex index_;
+};
+
+// A column's caption in the header above the rows.
+class HeaderCellAccessible : public QAccessibleInterface {
+ public:
+  HeaderCellAccessible(FitListView* view, int column) : view_(view), column_(column) {}
+
+  bool isValid() const override { return view_ && view_->model() && column_ < view_->model()->columnCount(); }
+  QObject* object() const override { return nullptr; }
+  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(view_); }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+
+  QString text(QAccessible::Text type) const override {
+    if (!isValid() || type != QAccessible::Name) return {};
+    return view_->model()->headerData(column_, Qt::Horizontal).toString();
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+  QRect rect() const override {
+    if (!isValid()) return {};
+    const QHeaderView* header = view_->horizontalHeader();
+    const QRect section(header->sectionViewportPosition(column_), 0, header->sectionSize(column_), header->height());
+    const QRect shown = section.intersected(header->viewport()->rect());
+    return shown.isEmpty() ? QRect() : QRect(header->viewport()->mapToGlobal(shown.topLeft()), shown.size());
+  }
+  QAccessible::Role role() const override { return QAccessible::ColumnHeader; }
+  QAccessible::State state() const override {
+    QAccessible::State state;
+    state.invisible = state.offscreen = rect().isEmpty();
+    return state;
+  }
+
+ private:
+  QPointer<FitListView> view_;
+  int column_;
 };
 
 QAccessibleInterface* Factory(const QString& class_name, QObject* object) {
@@ -123,6 +166,16 @@ QAccessibleInterface* FitListAccessible::focusChild() const {
 
 QAccessibleInterface* FitListAccessible::cellAt(int row, int column) const {
   if (row < 0 || column < 0 || row >= rowCount() || column >= columnCount()) return nullptr;
+  return Cached(row, column, [&] { return new CellAccessible(view(), view()->model()->index(row, column)); });
+}
+
+QAccessibleInterface* FitListAccessible::columnHeader(int column) const {
+  if (column < 0 || column >= columnCount()) return nullptr;
+  return Cached(-1, column, [&] { return new HeaderCellAccessible(view(), column); });
+}
+
+QAccessibleInterface* FitListAccessible::Cached(int row, int column,
+                                                const std::function<QAccessibleInterface*()>& make) const {
   const quint64 key = quint64(quint32(row)) << 32 | quint32(column);
   if (const auto found = cells_.constFind(key); found != cells_.constEnd()) {
     // A cell made before the rows were reset or sorted holds an index that is no longer valid.
@@ -132,7 +185,7 @@ QAccessibleInterface* FitListAccessible::cellAt(int row, int column) const {
     cells_.erase(found);
   }
   if (cells_.size() >= kMaxCells) const_cast<FitListAccessible*>(this)->ForgetCells();
-  auto* cell = new CellAccessible(view(), view()->model()->index(row, column));
+  QAccessibleInterface* cell = make();
   cells_.insert(key, QAccessible::registerAccessibleInterface(cell));
   return cell;
 }

@@ -1,13 +1,14 @@
 #pragma once
 #include <QAccessibleWidget>
 #include <QHash>
+#include <functional>
 
 namespace kit::fitcalc {
 
 class FitListView;
 
 // What a screen reader sees of the result list: a table whose children are its cells, row by row,
-// each read as its text with its column's caption. Cell interfaces are made when asked for and
+// each read as its text with its column's header cell. Cell interfaces are made when asked for and
 // dropped when the rows are reset or too many have been made, so a long list costs nothing here.
 class FitListAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
  public:
@@ -47,8 +48,12 @@ class FitListAccessible : public QAccessibleWidget, public QAccessibleTableInter
   void modelChange(QAccessibleTableModelChangeEvent* event) override;
 
   FitListView* view() const;
+  // The caption of a column, as the cells under it name it.
+  QAccessibleInterface* columnHeader(int column) const;
 
  private:
+  // The interface of a cell (of its header at row -1), made by `make` unless one made before still holds.
+  QAccessibleInterface* Cached(int row, int column, const std::function<QAccessibleInterface*()>& make) const;
   void ForgetCells();
 
   mutable QHash<quint64, QAccessible::Id> cells_;

@@ -190,8 +190,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), dialogs_(DesktopDialogs()
   StatusBar1 = statusBar();
   StatusBar1->setObjectName("StatusBar1");
   StatusBar1->setFixedHeight(kStatusBarHeight);
+  // No accessible name of its own: a screen reader reads the label's text, which is the size itself.
   status_text_ = new QLabel(StatusBar1);
-  status_text_->setAccessibleName(QStringLiteral("Размер файла"));
   StatusBar1->addWidget(status_text_, 1);
 
   search_timer_ = new QTimer(this);

@@ -1,9 +1,11 @@
 #include "filecipher/cipher_form.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -98,7 +100,6 @@ class CipherFormTest : public QObject {
     QCOMPARE(form->Label1->text(), QStringLiteral("Ключ шифрования"));
     QCOMPARE(form->Button1->text(), QStringLiteral("OK"));
     QCOMPARE(form->Edit1->text(), QStringLiteral("ZQX"));
-    QCOMPARE(form->Edit1->maxLength(), 255);
     QCOMPARE(form->Edit1->echoMode(), QLineEdit::Password);
     QCOMPARE(form->CheckBox1->text(), QStringLiteral("Показать ключ"));
     QVERIFY(!form->CheckBox1->isChecked());
@@ -121,8 +122,8 @@ class CipherFormTest : public QObject {
     QCOMPARE(configured->Edit1->text(), QStringLiteral("Пароль"));
   }
 
-  // Shown on request, from the keyboard, without touching the key's length limit, its
-  // selection or Enter; a screen reader reads it only while it is shown.
+  // Shown on request, from the keyboard, without touching the key's selection or Enter; a
+  // screen reader reads it only while it is shown.
   void showKeyCheckBoxRevealsTheKey() {
     WriteAll(Path("data"), "contents");
     FakeDialogs* fake;
@@ -138,7 +139,6 @@ class CipherFormTest : public QObject {
     QVERIFY(form->CheckBox1->isChecked());
     QCOMPARE(form->Edit1->echoMode(), QLineEdit::Normal);
     QCOMPARE(field->text(QAccessible::Value), QStringLiteral("ZQX"));
-    QCOMPARE(form->Edit1->maxLength(), 255);
     QTest::keyClick(form->CheckBox1, Qt::Key_Tab);
     QVERIFY(form->Button1->hasFocus());
 
@@ -183,6 +183,48 @@ class CipherFormTest : public QObject {
     QCOMPARE(longest->Edit1->text(), QString(255, 'a'));
     QTest::qWait(0);
     QVERIFY(fake->errors.isEmpty());
+  }
+
+  // A pasted key is taken whole: one longer than a key can be is refused, not cut to fit and
+  // used as another key than the one pasted.
+  void pastedKeyIsTakenWholeOrRefused() {
+    WriteAll(Path("data"), "contents");
+    for (const int length : {255, 256, 40000}) {
+      const QString key(length, QLatin1Char('k'));
+      FakeDialogs* fake;
+      auto form = Open({"data"}, fake);
+      fake->answers = {Path("data.out")};
+      QGuiApplication::clipboard()->setText(key);
+      QTest::keyClick(form->Edit1, Qt::Key_V, Qt::ControlModifier);
+      QTest::keyClick(form->Edit1, Qt::Key_Return);
+      if (length <= 255) {
+        QVERIFY(fake->errors.isEmpty());
+        QCOMPARE(ReadAll(Path("data.out")), Enciphered("contents", key.toStdString()));
+        continue;
+      }
+      QCOMPARE(fake->errors, QStringList{QStringLiteral("Ключ длиннее 255 символов.")});
+      QVERIFY(fake->asked.isEmpty());
+      QVERIFY(form->isVisible());
+    }
+  }
+
+  // A folder or a pipe is refused before a name for its result is asked, and the run goes on.
+  void notAPlainFileIsRefusedBeforeItsNameIsAsked() {
+    WriteAll(Path("good"), "good contents");
+    QVERIFY(QDir(dir_.path()).mkdir("folder"));
+    QCOMPARE(mkfifo(QFile::encodeName(Path("pipe")).constData(), 0600), 0);
+    FakeDialogs* fake;
+    auto form = Open({"folder", "pipe", "good"}, fake);
+    fake->answers = {Path("good.out")};
+    QTest::keyClick(form->Edit1, Qt::Key_Return);
+    QCOMPARE(fake->asked.size(), 1);
+    QCOMPARE(fake->asked[0].name, QStringLiteral("good"));
+    const QStringList expected{
+        QStringLiteral("Не удалось прочитать файл «%1»: это папка, а не обычный файл.").arg(Path("folder")),
+        QStringLiteral("Не удалось прочитать файл «%1»: это канал, а не обычный файл.").arg(Path("pipe"))};
+    QCOMPARE(fake->errors, expected);
+    QCOMPARE(ReadAll(Path("good.out")), Enciphered("good contents", "ZQX"));
+    QVERIFY(!form->isVisible());
   }
 
   // A name that is not UTF-8 is proposed as it can be shown; kept as proposed, it means

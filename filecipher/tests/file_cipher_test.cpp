@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -24,6 +27,7 @@
 #include <vector>
 
 #include "filecipher/rc4.hpp"
+#include "filecipher/replacing_file.hpp"
 
 namespace kit::filecipher {
 namespace {
@@ -85,6 +89,28 @@ std::string AccessList(std::initializer_list<std::pair<uint16_t, uint16_t>> owne
   return list;
 }
 
+// Waits until the clock that stamps changes has moved past the last change of `path`, so
+// that a change made next cannot carry the same change time.
+void WaitPastLastChange(const fs::path& path) {
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  for (;;) {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    if (now.tv_sec > st.st_ctim.tv_sec || (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec > st.st_ctim.tv_nsec)) return;
+    usleep(1000);
+  }
+}
+
+// Writes `change` over the start of `path` and puts its modification time back.
+void WriteKeepingTheTime(const fs::path& path, const std::string& change) {
+  const auto modified = fs::last_write_time(path);
+  std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+  file << change;
+  file.close();
+  fs::last_write_time(path, modified);
+}
+
 // Several blocks and a ragged end.
 constexpr size_t kSeveralBlocks = (5 << 20) / 2 + 3;
 
@@ -95,7 +121,10 @@ class FileCipherTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override {
+    SetBeforeReplaceForTesting({});
+    fs::remove_all(dir_);
+  }
 
   fs::path Path(const char* name) const { return dir_ / name; }
 
@@ -278,6 +307,76 @@ TEST_F(FileCipherTest, LinkToTheTargetStaysALink) {
   EXPECT_EQ(ReadAll(Path("real")), Enciphered("new contents", "k"));
 }
 
+// A link that points to nothing yet: the file is made where it points, and the link stays,
+// for a link given by its full path or by one relative to the link's folder, and a chain.
+TEST_F(FileCipherTest, DanglingLinkGetsItsFileWhereItPoints) {
+  WriteAll(Path("in"), "new contents");
+  fs::create_directory(Path("sub"));
+  fs::create_symlink(Path("sub") / "c", Path("sub") / "to-c");
+  struct Case {
+    const char* link;
+    fs::path points_to;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"full", Path("sub") / "a", "sub/a"},
+      {"sub/relative", "b", "sub/b"},
+      {"chain", "sub/to-c", "sub/c"},
+  };
+  for (const Case& c : cases) {
+    fs::create_symlink(c.points_to, dir_ / c.link);
+    ASSERT_EQ(CipherFile(Path("in"), dir_ / c.link, "k"), CipherOutcome::kWritten) << c.link;
+    EXPECT_TRUE(fs::is_symlink(dir_ / c.link)) << c.link;
+    EXPECT_EQ(ReadAll(dir_ / c.file), Enciphered("new contents", "k")) << c.link;
+  }
+  EXPECT_EQ(Names(), (std::vector<std::string>{"chain", "full", "in", "sub"}));
+}
+
+TEST_F(FileCipherTest, DanglingLinkIntoAMissingFolderIsRefused) {
+  WriteAll(Path("in"), "contents");
+  fs::create_symlink("nowhere/file", Path("link"));
+  try {
+    CipherFile(Path("in"), Path("link"), "k");
+    ADD_FAILURE() << "written through a link into a missing folder";
+  } catch (const CipherFailure& failure) {
+    EXPECT_EQ(failure.side, CipherFailure::Side::kOutput);
+    EXPECT_EQ(failure.path, Path("link"));
+    EXPECT_EQ(std::string(failure.what()), "ссылка ведёт в папку «" + Path("nowhere").string() + "», которой нет");
+  }
+  EXPECT_TRUE(fs::is_symlink(Path("link")));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"in", "link"}));
+}
+
+// What is not a plain file is refused before a name is asked for its result.
+TEST_F(FileCipherTest, CheckInputKindRefusesWhatIsNotAPlainFile) {
+  WriteAll(Path("plain"), "contents");
+  fs::create_directory(Path("folder"));
+  ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+  fs::create_symlink(Path("folder"), Path("link-to-folder"));
+  struct Case {
+    fs::path input;
+    const char* reason;  // nullptr: passes
+  };
+  const Case cases[] = {
+      {Path("plain"), nullptr},
+      {Path("missing"), nullptr},  // the run tells why
+      {Path("folder"), "это папка, а не обычный файл"},
+      {Path("link-to-folder"), "это папка, а не обычный файл"},
+      {Path("pipe"), "это канал, а не обычный файл"},
+      {"/dev/null", "это устройство, а не обычный файл"},
+  };
+  for (const Case& c : cases) {
+    try {
+      CheckInputKind(c.input);
+      EXPECT_EQ(c.reason, nullptr) << c.input << " passed";
+    } catch (const CipherFailure& failure) {
+      EXPECT_EQ(failure.side, CipherFailure::Side::kInput);
+      EXPECT_EQ(failure.path, c.input);
+      EXPECT_STREQ(failure.what(), c.reason ? c.reason : "(passes)") << c.input;
+    }
+  }
+}
+
 TEST_F(FileCipherTest, FailuresNameTheFileAndTouchNothing) {
   WriteAll(Path("in"), "contents");
   WriteAll(Path("kept"), "kept contents");
@@ -297,12 +396,12 @@ TEST_F(FileCipherTest, FailuresNameTheFileAndTouchNothing) {
   };
   const Case cases[] = {
       {Path("missing"), Path("kept"), CipherFailure::Side::kInput, "File not found"},
-      {Path("folder"), Path("kept"), CipherFailure::Side::kInput, "File access denied"},
+      {Path("folder"), Path("kept"), CipherFailure::Side::kInput, "это папка, а не обычный файл"},
       {Path("in"), Path("no-such-folder") / "out", CipherFailure::Side::kOutput, "File not found"},
       {Path("in"), Path("folder"), CipherFailure::Side::kOutput, "File access denied"},
-      {Path("pipe"), Path("kept"), CipherFailure::Side::kInput, "File access denied"},
+      {Path("pipe"), Path("kept"), CipherFailure::Side::kInput, "это канал, а не обычный файл"},
       {Path("in"), Path("pipe"), CipherFailure::Side::kOutput, "File access denied"},
-      {"/dev/zero", Path("kept"), CipherFailure::Side::kInput, "File access denied"},
+      {"/dev/zero", Path("kept"), CipherFailure::Side::kInput, "это устройство, а не обычный файл"},
       {Path("in"), "/dev/null", CipherFailure::Side::kOutput, "File access denied"},
   };
   for (const Case& c : cases) {
@@ -422,13 +521,18 @@ TEST_F(FileCipherTest, InputWrittenMeanwhileIsRefused) {
     const char* output;
     const char* change;
     bool append;
+    bool time_put_back;  // as a program that hides its write does
   };
-  for (const Case c : {Case{"file", "XXXX", false}, Case{"file", "tail", true}, Case{"out", "XXXX", false}}) {
+  for (const Case c : {Case{"file", "XXXX", false, false}, Case{"file", "tail", true, false},
+                       Case{"out", "XXXX", false, false}, Case{"out", "XXXX", false, true}}) {
     WriteAll(Path("file"), data);
     // Written long before, as the clock that stamps writes may not have moved on since.
     fs::last_write_time(Path("file"), fs::last_write_time(Path("file")) - std::chrono::hours(1));
+    WaitPastLastChange(Path("file"));
     const auto write_meanwhile = [&](uint64_t done, uint64_t) {
-      if (done == (1 << 20)) {
+      if (done == (1 << 20) && c.time_put_back) {
+        WriteKeepingTheTime(Path("file"), c.change);
+      } else if (done == (1 << 20)) {
         std::fstream file(Path("file"), std::ios::binary | std::ios::in | std::ios::out);
         if (c.append) file.seekp(0, std::ios::end);
         file << c.change;
@@ -445,6 +549,66 @@ TEST_F(FileCipherTest, InputWrittenMeanwhileIsRefused) {
     const std::string changed = c.append ? data + c.change : c.change + data.substr(4);
     EXPECT_TRUE(ReadAll(Path("file")) == changed) << c.output << " " << c.change;
     EXPECT_EQ(Names(), std::vector<std::string>{"file"}) << c.output << " " << c.change;
+  }
+}
+
+// Enciphered in place while another program puts a new version under the input's name
+// (writes a copy and renames it over), removes it, or writes to it and puts its time back:
+// all this after the last byte was read, right before the result would take the name. The
+// result must not undo that: nothing is written. Saved elsewhere, the result of what was
+// read is written.
+TEST_F(FileCipherTest, InputReplacedBeforeTheResultTakesItsPlace) {
+  const std::string data = RandomBytes(kSeveralBlocks, 9);
+  struct Case {
+    const char* what;
+    const char* output;
+    std::function<void()> change;
+    std::vector<std::string> names;
+    std::optional<std::string> left;  // what the input's name holds at the end
+  };
+  const Case cases[] = {
+      {"safe save",
+       "file",
+       [&] {
+         WriteAll(Path("file.tmp"), "new version");
+         fs::rename(Path("file.tmp"), Path("file"));
+       },
+       {"file"},
+       "new version"},
+      {"removed", "file", [&] { fs::remove(Path("file")); }, {}, std::nullopt},
+      {"time put back", "file", [&] { WriteKeepingTheTime(Path("file"), "XXXX"); }, {"file"}, "XXXX" + data.substr(4)},
+      {"saved elsewhere",
+       "out",
+       [&] {
+         WriteAll(Path("file.tmp"), "new version");
+         fs::rename(Path("file.tmp"), Path("file"));
+       },
+       {"file", "out"},
+       "new version"},
+  };
+  for (const Case& c : cases) {
+    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove(entry.path());
+    WriteAll(Path("file"), data);
+    WaitPastLastChange(Path("file"));
+    SetBeforeReplaceForTesting(c.change);
+    const bool in_place = std::string(c.output) == "file";
+    try {
+      EXPECT_EQ(CipherFile(Path("file"), Path(c.output), "k"), CipherOutcome::kWritten) << c.what;
+      EXPECT_FALSE(in_place) << c.what << ": written over the new version";
+    } catch (const CipherFailure& failure) {
+      EXPECT_TRUE(in_place) << c.what << ": " << failure.what();
+      EXPECT_EQ(failure.side, CipherFailure::Side::kInput) << c.what;
+      EXPECT_EQ(failure.path, Path("file")) << c.what;
+      EXPECT_STREQ(failure.what(), "файл изменён другой программой во время чтения") << c.what;
+    }
+    SetBeforeReplaceForTesting({});
+    EXPECT_EQ(Names(), c.names) << c.what;
+    if (c.left) {
+      EXPECT_TRUE(ReadAll(Path("file")) == *c.left) << c.what;
+    }
+    if (!in_place) {
+      EXPECT_TRUE(ReadAll(Path(c.output)) == Enciphered(data, "k")) << c.what;
+    }
   }
 }
 

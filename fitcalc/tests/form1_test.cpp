@@ -212,6 +212,15 @@ class Form1Test : public QObject {
     QCOMPARE(table->columnCount(), 2);
     QCOMPARE(table->columnDescription(1), QString("Размеры элементов"));
     QCOMPARE(table->cellAt(0, 1)->text(QAccessible::Name), QString("0 4100 100 "));
+    for (int column = 0; column < 2; ++column) {
+      // Each cell names its column's header cell, which a screen reader reads on entering the column.
+      const QList<QAccessibleInterface*> headers = table->cellAt(1, column)->tableCellInterface()->columnHeaderCells();
+      QCOMPARE(headers.size(), 1);
+      QCOMPARE(headers[0]->role(), QAccessible::ColumnHeader);
+      QCOMPARE(headers[0]->text(QAccessible::Name), column == 0 ? QString("Остаток") : QString("Размеры элементов"));
+      QCOMPARE(headers[0]->parent(), list);
+      QVERIFY(!headers[0]->rect().isEmpty());
+    }
     QCOMPARE(list->childCount(), 8);
     QAccessibleInterface* cell = list->child(3);
     QCOMPARE(cell->text(QAccessible::Name), QString("0 500 100 "));

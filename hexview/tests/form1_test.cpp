@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QRadioButton>
@@ -176,6 +177,17 @@ class Form1Test : public QObject {
     QCOMPARE(form.MainMenu1->activeAction(), form.N1->menuAction());
     QTRY_VERIFY(form.N1->isVisible());
     QTest::keyClick(form.N1, Qt::Key_Escape);
+  }
+
+  // The size line reads as the size, not only as what it is.
+  void screenReaderReadsTheSizeLine() {
+    Harness h;
+    TForm1& form = *h.form;
+    form.FormCreate(MakeFile("size.bin", QByteArray(1023, 'x')).toStdString());
+    QLabel* size_line = form.StatusBar1->findChild<QLabel*>();
+    QVERIFY(size_line);
+    QCOMPARE(QAccessible::queryAccessibleInterface(size_line)->text(QAccessible::Name),
+             QString("Размер файла:1023 Б (0x3FF)"));
   }
 
   void paintsOnlyTheFileBytes() {

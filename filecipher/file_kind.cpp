@@ -1,0 +1,15 @@
+#include "filecipher/file_kind.hpp"
+
+#include "filecipher/file_cipher.hpp"
+
+namespace kit::filecipher {
+
+void RefuseNotPlainInput(const std::string& path, FileKind kind) {
+  const char* what = kind == FileKind::kFolder   ? "это папка, а не обычный файл"
+                     : kind == FileKind::kPipe   ? "это канал, а не обычный файл"
+                     : kind == FileKind::kSocket ? "это сокет, а не обычный файл"
+                                                 : "это устройство, а не обычный файл";
+  throw CipherFailure(CipherFailure::Side::kInput, path, what);
+}
+
+}  // namespace kit::filecipher

@@ -1,0 +1,267 @@
+#include "platform/qt/background_job.hpp"
+
+#include <QCloseEvent>
+#include <QProgressDialog>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <climits>
+#include <new>
+#include <thread>
+
+namespace kit {
+namespace {
+
+constexpr int kProgressSteps = 1000;
+constexpr int kProgressTickMs = 100;
+
+std::function<void()>& ThreadStartHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
+JobOutcome Failed(std::exception_ptr error) {
+  JobOutcome outcome{JobOutcome::kFailed, error, {}};
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::bad_alloc&) {
+    outcome.message = "Out of memory";
+  } catch (const std::exception& e) {
+    outcome.message = e.what();
+  } catch (...) {
+  }
+  return outcome;
+}
+
+}  // namespace
+
+void BackgroundJobs::SetThreadStartForTesting(std::function<void()> hook) { ThreadStartHook() = std::move(hook); }
+
+struct BackgroundJobs::Running {
+  BackgroundJob job;
+  JobControl control;
+  std::thread thread;
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  bool cancel_seen = false;  // on_cancel has run
+
+  ~Running() {
+    if (thread.joinable()) thread.join();
+  }
+};
+
+// A task or a `done` running on the window's thread; when the last one returns with no
+// job running, the run has ended.
+class BackgroundJobs::Step {
+ public:
+  explicit Step(BackgroundJobs& jobs) : jobs_(jobs) { ++jobs_.depth_; }
+  ~Step() {
+    if (--jobs_.depth_ == 0 && !jobs_.running_) jobs_.RunEnded();
+  }
+  Step(const Step&) = delete;
+  Step& operator=(const Step&) = delete;
+
+ private:
+  BackgroundJobs& jobs_;
+};
+
+BackgroundJobs::BackgroundJobs(QWidget& window, Options options)
+    : window_(window), options_(std::move(options)), progress_timer_(new QTimer(this)) {
+  progress_timer_->setInterval(kProgressTickMs);
+  connect(progress_timer_, &QTimer::timeout, this, &BackgroundJobs::UpdateProgress);
+  window_.installEventFilter(this);
+}
+
+BackgroundJobs::~BackgroundJobs() {
+  if (running_) {
+    running_->control.cancel_ = true;
+    running_.reset();  // waits for the work
+  }
+  delete dialog_;
+}
+
+// --- Tasks and the queue -----------------------------------------------------
+
+void BackgroundJobs::Start(BackgroundJob job) {
+  if (depth_ > 0 && !running_) {
+    Launch(std::move(job));
+    return;
+  }
+  WhenIdle([this, job = std::move(job)]() mutable { Launch(std::move(job)); });
+}
+
+void BackgroundJobs::WhenIdle(std::function<void()> task, int lane) {
+  if (!Busy() && queue_.empty() && MayRun(lane)) {
+    Step step(*this);
+    task();
+    return;
+  }
+  queue_.emplace_back(lane, std::move(task));
+  // With nothing running, no end takes this one up (it waits on a hold or behind
+  // others that do): look again once the event loop is back.
+  if (!Busy()) ScheduleQueued();
+}
+
+void BackgroundJobs::HoldFor(int lane) {
+  held_ = true;
+  hold_lane_ = lane;
+}
+
+void BackgroundJobs::EndHold() {
+  held_ = false;
+  if (!Busy()) ScheduleQueued();
+}
+
+void BackgroundJobs::ScheduleQueued() {
+  if (queued_call_pending_) return;
+  queued_call_pending_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        queued_call_pending_ = false;
+        RunQueued();
+      },
+      Qt::QueuedConnection);
+}
+
+void BackgroundJobs::RunQueued() {
+  if (Busy()) return;
+  const auto next = std::find_if(queue_.begin(), queue_.end(), [this](const auto& task) { return MayRun(task.first); });
+  if (next == queue_.end()) {
+    if (Idle()) emit BecameIdle();
+    return;
+  }
+  std::function<void()> task = std::move(next->second);
+  queue_.erase(next);
+  Step step(*this);
+  task();
+}
+
+// The next queued task runs from the event loop, so that the window repaints between
+// runs.
+void BackgroundJobs::RunEnded() {
+  run_worked_ = {};
+  HideProgress();
+  if (close_requested_) {
+    close_requested_ = false;
+    queue_.clear();
+    window_.close();
+    return;
+  }
+  if (!queue_.empty()) {
+    ScheduleQueued();
+  } else if (Idle()) {
+    emit BecameIdle();
+  }
+}
+
+bool BackgroundJobs::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &window_ && event->type() == QEvent::Close && Busy()) {
+    close_requested_ = true;
+    Cancel();
+    event->ignore();
+    return true;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+// --- Jobs on the worker thread -----------------------------------------------
+
+void BackgroundJobs::Launch(BackgroundJob job) {
+  running_ = std::make_unique<Running>();
+  running_->job = std::move(job);
+  if (close_requested_) running_->control.cancel_ = true;
+  emit WorkRunning(true);
+  Running* run = running_.get();
+  try {
+    if (const auto& hook = ThreadStartHook()) hook();
+    run->thread = std::thread([this, run] {
+      JobOutcome outcome;
+      try {
+        run->job.work(run->control);
+        if (run->control.cancelled()) outcome.kind = JobOutcome::kCancelled;
+      } catch (...) {
+        outcome = Failed(std::current_exception());
+      }
+      QMetaObject::invokeMethod(
+          this, [this, outcome] { Finish(outcome); }, Qt::QueuedConnection);
+    });
+  } catch (...) {
+    // No thread to be had (a tight address-space or thread limit): the job ends as one
+    // that ran out of memory, through the same queued end.
+    QMetaObject::invokeMethod(
+        this, [this] { Finish(Failed(std::make_exception_ptr(std::bad_alloc()))); }, Qt::QueuedConnection);
+    return;
+  }
+  progress_timer_->start();
+  if (WorkedFor() >= options_.progress_delay) UpdateProgress();
+}
+
+void BackgroundJobs::Finish(JobOutcome outcome) {
+  if (!running_) return;
+  progress_timer_->stop();
+  std::unique_ptr<Running> ended = std::move(running_);
+  if (ended->thread.joinable()) ended->thread.join();
+  run_worked_ += std::chrono::steady_clock::now() - ended->start;
+  HideProgress();
+  emit WorkRunning(false);
+  Step step(*this);
+  if (ended->job.done) ended->job.done(outcome);
+}
+
+void BackgroundJobs::Cancel() {
+  if (!running_) return;
+  running_->control.cancel_ = true;
+  if (running_->cancel_seen) return;
+  running_->cancel_seen = true;
+  if (running_->job.on_cancel) running_->job.on_cancel();
+}
+
+// --- The progress dialog -----------------------------------------------------
+
+std::chrono::milliseconds BackgroundJobs::WorkedFor() const {
+  auto worked = run_worked_;
+  if (running_) worked += std::chrono::steady_clock::now() - running_->start;
+  return std::chrono::duration_cast<std::chrono::milliseconds>(worked);
+}
+
+void BackgroundJobs::UpdateProgress() {
+  if (!running_ || running_->control.cancelled() || WorkedFor() < options_.progress_delay) return;
+  if (!dialog_) {
+    dialog_ = new QProgressDialog(&window_);
+    dialog_->setObjectName(QStringLiteral("JobProgress"));
+    dialog_->setCancelButtonText(QStringLiteral("Отмена"));
+    dialog_->setAutoReset(false);
+    dialog_->setAutoClose(false);
+    // The dialog shows when this says, never by its own timer.
+    dialog_->setMinimumDuration(INT_MAX);
+    // Not modal: the window stays usable, and setValue() runs no event loop of its own.
+    dialog_->setWindowModality(Qt::NonModal);
+    dialog_->setMinimumWidth(360);
+    connect(dialog_, &QProgressDialog::canceled, this, &BackgroundJobs::Cancel);
+  }
+  dialog_->setWindowTitle(options_.title.isEmpty() ? window_.windowTitle() : options_.title);
+  const JobControl& control = running_->control;
+  if (running_->job.describe) dialog_->setLabelText(running_->job.describe(control));
+  const uint64_t total = control.total();
+  if (total > 0) {
+    const uint64_t done = std::min(control.done(), total);
+    dialog_->setRange(0, kProgressSteps);
+    dialog_->setValue(static_cast<int>(static_cast<unsigned __int128>(done) * kProgressSteps / total));
+  } else {
+    dialog_->setRange(0, 0);
+  }
+  if (dialog_->isHidden()) {
+    dialog_->show();
+    dialog_->activateWindow();  // Escape and the keyboard reach Cancel
+  }
+}
+
+QProgressDialog* BackgroundJobs::progress_dialog() const { return dialog_; }
+
+void BackgroundJobs::HideProgress() {
+  if (!dialog_) return;
+  dialog_->hide();
+  dialog_->reset();
+}
+
+}  // namespace kit

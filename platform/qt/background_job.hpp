@@ -1,0 +1,174 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+class QEvent;
+class QProgressDialog;
+class QTimer;
+class QWidget;
+
+namespace kit {
+
+// What a running job's work shares with the window's thread.
+class JobControl {
+ public:
+  // Set by Cancel (the progress dialog's "Отмена", closing the window); the work checks
+  // it and returns early, keeping what it has done.
+  bool cancelled() const { return cancel_.load(std::memory_order_relaxed); }
+
+  // How far the work got, for the progress dialog: `done` of `total`; a total of 0 is
+  // unknown (a busy bar), `done` may then count anything the job's text shows.
+  void SetProgress(uint64_t done, uint64_t total = 0) {
+    total_.store(total, std::memory_order_relaxed);
+    done_.store(done, std::memory_order_relaxed);
+  }
+  uint64_t done() const { return done_.load(std::memory_order_relaxed); }
+  uint64_t total() const { return total_.load(std::memory_order_relaxed); }
+
+ private:
+  friend class BackgroundJobs;
+  std::atomic<bool> cancel_{false};
+  std::atomic<uint64_t> done_{0};
+  std::atomic<uint64_t> total_{0};
+};
+
+// How a job's work ended.
+struct JobOutcome {
+  enum Kind {
+    kDone,       // the work returned
+    kCancelled,  // the work returned after a Cancel
+    kFailed,     // the work threw, or no thread could be started for it
+  };
+  Kind kind = kDone;
+  // kFailed: what was thrown; std::bad_alloc when no thread could be started.
+  std::exception_ptr error;
+  // kFailed: the message to show: "Out of memory" for std::bad_alloc, what() of any
+  // other std::exception, empty for anything else.
+  std::string message;
+};
+
+// One piece of long work and what the window does with its end.
+struct BackgroundJob {
+  // Runs on a worker thread. It reads only what the window does not change until the
+  // job has ended, and writes the window's data only through `done`.
+  std::function<void(JobControl& control)> work = {};
+  // Runs on the window's thread once the work has returned, the progress dialog hidden.
+  // It may start the next job of the same task: nothing queued runs in between.
+  std::function<void(const JobOutcome& outcome)> done = {};
+  // The progress dialog's text, asked on the window's thread while the work runs.
+  std::function<QString(const JobControl& control)> describe = {};
+  // Runs on the window's thread when the job is cancelled, for work that watches a flag
+  // of its own besides JobControl::cancelled().
+  std::function<void()> on_cancel = {};
+};
+
+// The long work of one window, one job at a time on a worker thread, with no nested
+// event loop: the window keeps repainting, and a job's end comes to the window's thread
+// as a queued call.
+//
+// A task is a call on the window's thread (WhenIdle); it and the `done` of every job it
+// starts, one after the other, make one run. What arrives while a run goes on (drops,
+// hand-offs, commands) is queued and runs in the order it came once the run has ended.
+//
+// A non-modal progress dialog with "Отмена" appears over the window once the run's jobs
+// have worked for the delay (time spent in `done`, asking the user, does not count).
+// Closing the window while a run goes on cancels the running job, drops what is
+// queued and closes the window once the run has ended.
+//
+// The window holds the runner as a member declared after everything the work uses, so
+// that it is destroyed first: its destructor cancels the running job and waits for it.
+// Everything but a job's `work` and JobControl is called on the window's thread only;
+// tasks and `done`s do not throw (they show their failures themselves).
+class BackgroundJobs : public QObject {
+  Q_OBJECT
+
+ public:
+  struct Options {
+    // Working time of a run before the progress dialog shows.
+    std::chrono::milliseconds progress_delay{500};
+    // The progress dialog's title; empty for the window's own.
+    QString title;
+  };
+
+  explicit BackgroundJobs(QWidget& window) : BackgroundJobs(window, Options()) {}
+  BackgroundJobs(QWidget& window, Options options);
+  ~BackgroundJobs() override;
+  BackgroundJobs(const BackgroundJobs&) = delete;
+  BackgroundJobs& operator=(const BackgroundJobs&) = delete;
+
+  // Inside a task or a `done` with no job running: starts `job` on a worker thread now.
+  // Anywhere else: the same as WhenIdle of a task that starts it.
+  void Start(BackgroundJob job);
+
+  // Runs `task` now if nothing runs, nothing waits and no other lane holds the runner;
+  // else queues it. Queued tasks run one at a time in the order they came, each once
+  // it may.
+  void WhenIdle(std::function<void()> task, int lane = 0);
+  // From now until EndHold, of the queued tasks only those of `lane` run, in order;
+  // the rest wait (a second start's batch that arrives in several messages).
+  void HoldFor(int lane);
+  void EndHold();
+
+  // Cancels the running job, if any.
+  void Cancel();
+
+  // A job runs, or a task or a `done` is running on the window's thread.
+  bool Busy() const { return running_ != nullptr || depth_ > 0; }
+  // Not busy, nothing queued, not held.
+  bool Idle() const { return !Busy() && queue_.empty() && !held_; }
+
+  // The progress dialog, once it was first shown (for tests); a child of the window.
+  QProgressDialog* progress_dialog() const;
+
+  // Called before each worker thread is started; a test makes it throw std::system_error,
+  // as starting a thread does when none can be had. Empty to reset.
+  static void SetThreadStartForTesting(std::function<void()> hook);
+
+ signals:
+  // A job's work starts (true) or has ended (false).
+  void WorkRunning(bool running);
+  // A run ended and nothing is queued.
+  void BecameIdle();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct Running;
+  class Step;
+
+  void Launch(BackgroundJob job);
+  void Finish(JobOutcome outcome);
+  void RunEnded();
+  void RunQueued();
+  void ScheduleQueued();
+  bool MayRun(int lane) const { return !held_ || lane == hold_lane_; }
+  std::chrono::milliseconds WorkedFor() const;
+  void UpdateProgress();
+  void HideProgress();
+
+  QWidget& window_;
+  Options options_;
+  std::unique_ptr<Running> running_;
+  int depth_ = 0;  // tasks and `done`s running on the window's thread
+  std::deque<std::pair<int, std::function<void()>>> queue_;
+  bool held_ = false;
+  int hold_lane_ = 0;
+  bool queued_call_pending_ = false;
+  bool close_requested_ = false;
+  std::chrono::steady_clock::duration run_worked_{};  // by the run's jobs that have ended
+  QTimer* progress_timer_;
+  QPointer<QProgressDialog> dialog_;
+};
+
+}  // namespace kit
