@@ -8,12 +8,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "filecipher/cipher_key.hpp"
@@ -61,7 +63,8 @@ TForm1::Dialogs DesktopDialogs() {
 
 }  // namespace
 
-TForm1::TForm1(std::vector<std::string> arguments) : arguments_(std::move(arguments)), dialogs_(DesktopDialogs()) {
+TForm1::TForm1(std::vector<std::string> arguments)
+    : arguments_(std::move(arguments)), dialogs_(DesktopDialogs()), jobs_(*this) {
   setObjectName("Form1");
   // The program's name, so that task bars and screen readers can name the window.
   setWindowTitle(QStringLiteral("filecipher"));
@@ -136,14 +139,22 @@ void TForm1::CheckBox1Click() { Edit1->setEchoMode(CheckBox1->isChecked() ? QLin
 void TForm1::Button1Click() { RunCipher(); }
 
 void TForm1::RunCipher() {
+  if (jobs_.Busy()) return;
   const CipherKey key = CipherKeyFromText(Edit1->text().toStdString());
   if (!key.ok()) {
     dialogs_.show_error(this, BoxText(key.problem));
     Edit1->setFocus();
     return;
   }
+  key_ = key.bytes;
+  next_ = 0;
+  CipherNext();
+}
+
+void TForm1::CipherNext() {
   const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-  for (const std::string& input : arguments_) {
+  while (next_ < arguments_.size() && !jobs_.closing()) {
+    const std::string& input = arguments_[next_++];
     try {
       CheckInputKind(input);
     } catch (const CipherFailure& failure) {
@@ -158,29 +169,42 @@ void TForm1::RunCipher() {
       // The dialog looked for the shown name, not for this one, before it let it be replaced.
       if (!dialogs_.confirm_inexact_name(this, name.shown(), PathTaken(output))) continue;
     }
-    CipherOne(input, output, key.bytes);
+    CipherOne(input, output);
+    return;
   }
+  key_.clear();
   close();
 }
 
-void TForm1::CipherOne(const std::string& input, const std::string& output, const std::string& key) {
-  // Shown only when a file takes a while; cancelling leaves the chosen file as it was.
-  QProgressDialog progress(QStringLiteral("Шифрование файла «%1»…").arg(QFile::decodeName(NamePart(input).c_str())),
-                           QStringLiteral("Отмена"), 0, 1000, this);
-  progress.setWindowTitle(QStringLiteral("filecipher"));
-  progress.setWindowModality(Qt::WindowModal);
-  progress.setMinimumDuration(500);
-  progress.setAutoReset(false);
-  const auto report = [&](uint64_t done, uint64_t total) {
-    if (total > 0) progress.setValue(static_cast<int>(std::min<uint64_t>(done, total) * 1000 / total));
-    return !progress.wasCanceled();
-  };
-  try {
-    CipherFile(input, output, key, report);
-  } catch (const CipherFailure& failure) {
-    progress.reset();
-    dialogs_.show_error(this, BoxText(FailureMessage(failure)));
-  }
+void TForm1::CipherOne(const std::string& input, const std::string& output) {
+  // The progress shows only when a file takes a while; its Cancel leaves the chosen file as it
+  // was, and the run goes on with the next.
+  const QString shown = QFile::decodeName(NamePart(input).c_str());
+  const auto failure = std::make_shared<std::optional<CipherFailure>>();
+  jobs_.Start({
+      .work =
+          [input, output, key = key_, failure](JobControl& control) {
+            const auto report = [&control](uint64_t done, uint64_t total) {
+              control.SetProgress(std::min(done, total), total);
+              return !control.cancelled();
+            };
+            try {
+              CipherFile(input, output, key, report);
+            } catch (const CipherFailure& caught) {
+              *failure = caught;
+            }
+          },
+      .done =
+          [this, failure](const JobOutcome& outcome) {
+            if (*failure) {
+              dialogs_.show_error(this, BoxText(FailureMessage(**failure)));
+            } else if (outcome.kind == JobOutcome::kFailed) {
+              dialogs_.show_error(this, BoxText(outcome.message));
+            }
+            CipherNext();
+          },
+      .describe = [shown](JobControl&) { return QStringLiteral("Шифрование файла «%1»…").arg(shown); },
+  });
 }
 
 }  // namespace kit::filecipher

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/qt/background_job.hpp"
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -39,20 +41,28 @@ class TForm1 : public QMainWindow {
   void Edit1KeyPress();
   void CheckBox1Click();
   void Button1Click();
-  // Every argument in turn: ask where to save it, encipher it there.
+  // Every argument in turn: ask where to save it, encipher it there on a worker thread;
+  // the window closes after the last.
   void RunCipher();
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
+  // Asks for the next argument's output and starts it; closes the window after the last.
+  void CipherNext();
   // Enciphers one argument; a failure is shown and ends only this file.
-  void CipherOne(const std::string& input, const std::string& output, const std::string& key);
+  void CipherOne(const std::string& input, const std::string& output);
 
   std::vector<std::string> arguments_;
   Dialogs dialogs_;
   // Why the default key was not put in the key field; told once the window is up.
   QString default_key_problem_;
+  // The run under way: its key and the next argument.
+  std::string key_;
+  size_t next_ = 0;
+  // Last, so that it goes first: a file still being enciphered is cancelled and waited for.
+  BackgroundJobs jobs_;
 };
 
 }  // namespace kit::filecipher

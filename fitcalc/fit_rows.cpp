@@ -96,6 +96,18 @@ FitRows::FitRows(std::vector<int32_t> sizes, size_t max_rows)
 }
 
 bool FitRows::Append(int64_t remainder, const ItemSet& items) {
+  return AppendRow(static_cast<uint64_t>(remainder), items.data());
+}
+
+bool FitRows::Append(const FitRows& more) {
+  for (size_t index = 0; index < more.count_; ++index) {
+    const uint64_t* found = more.Found(static_cast<uint32_t>(index));
+    if (!AppendRow(found[0], found + 1)) return false;
+  }
+  return true;
+}
+
+bool FitRows::AppendRow(uint64_t remainder, const uint64_t* words) {
   if (full()) return false;
   if (count_ % kChunkRows == 0) {
     // Reserved before it joins the chunks, so a failed allocation leaves the rows as they were.
@@ -104,8 +116,8 @@ bool FitRows::Append(int64_t remainder, const ItemSet& items) {
     chunks_.push_back(std::move(chunk));
   }
   auto& chunk = chunks_.back();
-  chunk.push_back(static_cast<uint64_t>(remainder));
-  chunk.insert(chunk.end(), items.begin(), items.begin() + words_);
+  chunk.push_back(remainder);
+  chunk.insert(chunk.end(), words, words + words_);
   if (!order_.empty()) order_.push_back(static_cast<uint32_t>(count_));
   ++count_;
   return true;

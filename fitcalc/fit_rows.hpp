@@ -25,6 +25,11 @@ class FitRows {
 
   // Appends a row at the end of the display order; false when the store is full.
   bool Append(int64_t remainder, const ItemSet& items);
+  // Appends the rows of `more` (rows of the same items) in the order they were found; false when
+  // the store became full first.
+  bool Append(const FitRows& more);
+  // An empty store for rows of the same items, with room for as many as this one has left.
+  FitRows EmptyForTheRest() const { return FitRows(sizes_, max_rows_ - count_); }
 
   // Row `row` in display order.
   int64_t Remainder(size_t row) const;
@@ -50,6 +55,7 @@ class FitRows {
  private:
   static constexpr size_t kChunkRows = size_t{1} << 15;
 
+  bool AppendRow(uint64_t remainder, const uint64_t* words);
   const uint64_t* Found(uint32_t index) const;
   uint32_t Index(size_t row) const { return order_.empty() ? static_cast<uint32_t>(row) : order_[row]; }
   uint64_t SizesKey(const uint64_t* row, int skip) const;

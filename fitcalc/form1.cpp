@@ -8,16 +8,13 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QTextDocument>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
 #include <climits>
 #include <new>
-#include <system_error>
 
 #include "fitcalc/fit_items.hpp"
 #include "fitcalc/fit_list_view.hpp"
@@ -29,8 +26,10 @@
 namespace kit::fitcalc {
 namespace {
 
-constexpr auto kSliceTime = std::chrono::milliseconds(30);
-constexpr int kProgressDelayMs = 500;
+// A slice of a search ends after this long or this many rows, whichever comes first, and its rows
+// join the list.
+constexpr auto kSliceTime = std::chrono::milliseconds(50);
+constexpr size_t kSliceRows = size_t{1} << 18;
 // Sorts of fewer rows take a few milliseconds and run at once.
 constexpr size_t kBackgroundSortRows = 100'000;
 constexpr uint64_t kStepsPerCheck = 4096;
@@ -78,8 +77,7 @@ TForm1::TForm1(QWidget* parent)
       ListView1(Named(new FitListView(this), "ListView1")),
       dialogs_(DesktopDialogs()),
       model_(new FitRowModel(this)),
-      slice_timer_(new QTimer(this)),
-      progress_timer_(new QTimer(this)) {
+      jobs_(*this, {.title = QCoreApplication::applicationName()}) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Form1"));
   resize(469, 366);
@@ -133,18 +131,12 @@ TForm1::TForm1(QWidget* parent)
   setTabOrder(Memo1, Button1);
   setTabOrder(Button1, ListView1);
 
-  slice_timer_->setSingleShot(true);
-  connect(slice_timer_, &QTimer::timeout, this, &TForm1::SearchSlice);
-  progress_timer_->setSingleShot(true);
-  connect(progress_timer_, &QTimer::timeout, this, &TForm1::ShowProgress);
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   connect(Edit1, &QLineEdit::returnPressed, this, &TForm1::Button1Click);
   connect(ListView1->horizontalHeader(), &QHeaderView::sectionClicked, this, &TForm1::ListView1ColumnClick);
 }
 
-TForm1::~TForm1() {
-  if (sort_thread_.joinable()) sort_thread_.join();
-}
+TForm1::~TForm1() = default;
 
 void TForm1::Fail(const QString& message) {
   dialogs_.show_error(this, QString::fromStdString(ErrorBoxText(message.toStdString())));
@@ -154,141 +146,149 @@ void TForm1::Button1Click() {
   if (Busy()) return;
   model_->Clear();
   ListView1->horizontalHeader()->setSortIndicatorShown(false);
+  std::shared_ptr<FitSearch> search;
+  bool over = false;
   try {
     const int32_t capacity = kit::StrToInt(Edit1->text().toStdString());
     std::vector<int32_t> sizes = ReadItems(MemoText(Memo1));
     if (sizes.empty()) return;
     model_->Clear(sizes, RowLimit(sizes.size()));
-    search_ = std::make_unique<FitSearch>(std::move(sizes), capacity);
+    search = std::make_shared<FitSearch>(std::move(sizes), capacity);
+    // A search that is over within its first steps (most are) ends at once, leaving the button
+    // enabled and the focus on it.
+    over = search->Run(model_->rows(), kStepsPerCheck);
   } catch (const std::bad_alloc&) {
+    model_->ShowNewRows();
     Fail(QStringLiteral("Out of memory"));
     return;
   } catch (const std::exception& e) {
     Fail(QString::fromStdString(e.what()));
     return;
   }
-  // A search that ends within its first slice leaves the button enabled, and the focus on it.
-  SearchSlice();
-  if (search_) BeginWork();
+  model_->ShowNewRows();
+  if (over) {
+    EndSearch(search->stopped_full());
+    return;
+  }
+  BeginWork();
+  StartSlice(std::move(search));
 }
 
-void TForm1::SearchSlice() {
-  const auto slice_end = std::chrono::steady_clock::now() + kSliceTime;
+// One slice of a search on a worker thread. Its rows wait in a store of their own until the slice
+// has ended, so that nothing writes the rows the list reads.
+struct TForm1::Slice {
+  std::shared_ptr<FitSearch> search;
+  FitRows found;
   bool over = false;
+};
+
+void TForm1::StartSlice(std::shared_ptr<FitSearch> search) {
+  std::shared_ptr<Slice> slice;
   try {
-    do {
-      over = search_->Run(model_->rows(), kStepsPerCheck);
-    } while (!over && std::chrono::steady_clock::now() < slice_end);
-    if (!over) model_->ShowNewRows();
+    slice = std::make_shared<Slice>(Slice{std::move(search), model_->rows().EmptyForTheRest()});
   } catch (const std::bad_alloc&) {
-    EndSearch();
+    EndSearch(false);
     Fail(QStringLiteral("Out of memory"));
     return;
   }
-  if (over) {
-    const bool stopped_full = search_->stopped_full();
-    EndSearch();
-    if (stopped_full) {
-      Fail(QStringLiteral("Найдено строк: %1. Больше в памяти не поместится: поиск остановлен")
-               .arg(Count(model_->rows().size())));
-    }
+  const size_t found_before = model_->rows().size();
+  jobs_.Start({
+      .work =
+          [slice, found_before](JobControl& control) {
+            const auto slice_end = std::chrono::steady_clock::now() + kSliceTime;
+            do {
+              slice->over = slice->search->Run(slice->found, kStepsPerCheck);
+              control.SetProgress(found_before + slice->found.size());
+            } while (!slice->over && !control.cancelled() && slice->found.size() < kSliceRows &&
+                     std::chrono::steady_clock::now() < slice_end);
+          },
+      .done = [this, slice](const JobOutcome& outcome) { SliceEnded(slice, outcome); },
+      .describe =
+          [](JobControl& control) {
+            return QStringLiteral("Поиск сочетаний…\nНайдено строк: %1").arg(Count(control.done()));
+          },
+  });
+}
+
+// The slice's rows join the list, also those of a slice that failed or was cancelled.
+void TForm1::SliceEnded(const std::shared_ptr<Slice>& slice, const JobOutcome& outcome) {
+  bool joined = true;
+  try {
+    model_->rows().Append(slice->found);
+  } catch (const std::bad_alloc&) {
+    joined = false;
+  }
+  slice->found = FitRows();
+  model_->ShowNewRows();
+  if (outcome.kind == JobOutcome::kFailed || !joined) {
+    EndSearch(false);
+    Fail(QString::fromStdString(outcome.kind == JobOutcome::kFailed ? outcome.message : "Out of memory"));
     return;
   }
-  if (progress_) progress_->setLabelText(SearchProgressText());
-  slice_timer_->start(0);
+  if (slice->over || outcome.kind == JobOutcome::kCancelled) {
+    EndSearch(slice->over && slice->search->stopped_full());
+    return;
+  }
+  StartSlice(slice->search);
 }
 
-QString TForm1::SearchProgressText() const {
-  return QStringLiteral("Поиск сочетаний…\nНайдено строк: %1").arg(Count(model_->rows().size()));
-}
+void TForm1::CancelWork() { jobs_.Cancel(); }
 
-void TForm1::CancelSearch() {
-  if (search_) EndSearch();
-}
-
-void TForm1::EndSearch() {
-  search_.reset();
-  slice_timer_->stop();
-  model_->ShowNewRows();
+void TForm1::EndSearch(bool stopped_full) {
   EndWork();
+  if (stopped_full) {
+    Fail(QStringLiteral("Найдено строк: %1. Больше в памяти не поместится: поиск остановлен")
+             .arg(Count(model_->rows().size())));
+  }
 }
 
 void TForm1::ListView1ColumnClick(int column) {
   if (Busy()) return;
+  const SortState before = sort_;
   const SortRequest request = sort_.Click(column);
-  ListView1->horizontalHeader()->setSortIndicator(column,
-                                                  request.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
-  ListView1->horizontalHeader()->setSortIndicatorShown(true);
+  QHeaderView* header = ListView1->horizontalHeader();
+  const bool indicator_shown = header->isSortIndicatorShown();
+  const int indicator_column = header->sortIndicatorSection();
+  const Qt::SortOrder indicator_order = header->sortIndicatorOrder();
+  header->setSortIndicator(column, request.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+  header->setSortIndicatorShown(true);
   const FitRows& rows = model_->rows();
   if (rows.size() < kBackgroundSortRows) {
     model_->SetOrder(rows.SortedOrder(request.column, request.descending));
     return;
   }
-  // The list keeps reading the rows while they are sorted; nothing changes them until EndSort.
+  // The list keeps reading the rows while they are sorted; nothing changes them until the sort ends.
   BeginWork();
-  try {
-    sort_thread_ = std::thread([this, &rows, request] {
-      auto order = std::make_shared<std::vector<uint32_t>>();
-      bool out_of_memory = false;
-      try {
-        *order = rows.SortedOrder(request.column, request.descending);
-      } catch (const std::bad_alloc&) {
-        out_of_memory = true;
-      }
-      QMetaObject::invokeMethod(
-          this, [this, order, out_of_memory] { EndSort(std::move(*order), out_of_memory); }, Qt::QueuedConnection);
-    });
-  } catch (const std::system_error&) {
-    // No thread to be had (a tight address-space limit): the rows stay in their order.
-    EndWork();
-    Fail(QStringLiteral("Out of memory"));
-  }
-}
-
-void TForm1::EndSort(std::vector<uint32_t> order, bool out_of_memory) {
-  sort_thread_.join();
-  if (!out_of_memory) model_->SetOrder(std::move(order));
-  EndWork();
-  if (out_of_memory) Fail(QStringLiteral("Out of memory"));
+  auto order = std::make_shared<std::vector<uint32_t>>();
+  jobs_.Start({
+      .work = [&rows, request, order](JobControl&) { *order = rows.SortedOrder(request.column, request.descending); },
+      .done =
+          [=, this](const JobOutcome& outcome) {
+            EndWork();
+            if (outcome.kind == JobOutcome::kDone) {
+              model_->SetOrder(std::move(*order));
+              return;
+            }
+            // The rows stay in their order, and the header and the next click say so.
+            sort_ = before;
+            header->setSortIndicator(indicator_column, indicator_order);
+            header->setSortIndicatorShown(indicator_shown);
+            if (outcome.kind == JobOutcome::kFailed) Fail(QString::fromStdString(outcome.message));
+          },
+      .describe = [](JobControl&) { return QStringLiteral("Сортировка…"); },
+  });
 }
 
 void TForm1::BeginWork() {
   Button1->setEnabled(false);
   ListView1->horizontalHeader()->setSectionsClickable(false);
   setCursor(Qt::BusyCursor);
-  progress_timer_->start(kProgressDelayMs);
 }
 
 void TForm1::EndWork() {
-  progress_timer_->stop();
-  if (progress_) {
-    progress_->hide();
-    progress_->deleteLater();
-    progress_ = nullptr;
-  }
   Button1->setEnabled(true);
   ListView1->horizontalHeader()->setSectionsClickable(true);
   unsetCursor();
-}
-
-void TForm1::ShowProgress() {
-  progress_ = new QProgressDialog(this);
-  progress_->setObjectName(QStringLiteral("WorkProgress"));
-  progress_->setWindowTitle(QCoreApplication::applicationName());
-  progress_->setRange(0, 0);
-  progress_->setMinimumDuration(0);
-  progress_->setAutoReset(false);
-  progress_->setAutoClose(false);
-  progress_->setWindowModality(Qt::WindowModal);
-  if (search_) {
-    progress_->setLabelText(SearchProgressText());
-    progress_->setCancelButtonText(QStringLiteral("Отмена"));
-    connect(progress_, &QProgressDialog::canceled, this, &TForm1::CancelSearch);
-  } else {
-    progress_->setLabelText(QStringLiteral("Сортировка…"));
-    progress_->setCancelButton(nullptr);
-  }
-  progress_->show();
 }
 
 }  // namespace kit::fitcalc

@@ -2,16 +2,14 @@
 #include <QMainWindow>
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include "fitcalc/fit_search.hpp"
 #include "fitcalc/sort_state.hpp"
+#include "platform/qt/background_job.hpp"
 
 class QLineEdit;
 class QPlainTextEdit;
-class QProgressDialog;
 class QPushButton;
-class QTimer;
 
 namespace kit::fitcalc {
 
@@ -20,9 +18,10 @@ class FitRowModel;
 
 // The calculator's window: the capacity, the items one a line, the button, and the result list,
 // whose columns sort by a header click or, from the keyboard, by the list's context menu.
-// A search runs in short slices on the window's thread and a long sort on a thread of its own, so
-// the window stays alive; work that lasts over half a second shows a progress dialog, and a search
-// can be cancelled there, keeping the rows found so far.
+// A search that is not over within its first steps goes on in slices on a worker thread, the rows of
+// each slice joining the list when it ends; a long sort runs on a worker thread too. Work that lasts
+// over half a second shows a progress dialog, whose Cancel keeps the rows found so far (or, for a
+// sort, their order).
 class TForm1 : public QMainWindow {
   Q_OBJECT
 
@@ -45,28 +44,27 @@ class TForm1 : public QMainWindow {
 
   void Button1Click();
   void ListView1ColumnClick(int column);
-  void CancelSearch();
+  // Cancels the running search or sort (as the progress dialog's Cancel does).
+  void CancelWork();
   // Whether a search or a sort is running.
-  bool Busy() const { return search_ || sort_thread_.joinable(); }
+  bool Busy() const { return jobs_.Busy(); }
 
  private:
-  void SearchSlice();
-  void EndSearch();
-  void EndSort(std::vector<uint32_t> order, bool out_of_memory);
+  struct Slice;
+
+  void StartSlice(std::shared_ptr<FitSearch> search);
+  void SliceEnded(const std::shared_ptr<Slice>& slice, const JobOutcome& outcome);
+  void EndSearch(bool stopped_full);
+  void StartSort(SortRequest request, SortState before);
   void BeginWork();
   void EndWork();
-  void ShowProgress();
-  QString SearchProgressText() const;
   void Fail(const QString& message);
 
   Dialogs dialogs_;
   FitRowModel* model_;
   SortState sort_;
-  std::unique_ptr<FitSearch> search_;
-  std::thread sort_thread_;
-  QTimer* slice_timer_;
-  QTimer* progress_timer_;
-  QProgressDialog* progress_ = nullptr;
+  // Last, so that it goes first: work still running is cancelled and waited for.
+  BackgroundJobs jobs_;
 };
 
 }  // namespace kit::fitcalc

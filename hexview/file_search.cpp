@@ -46,7 +46,7 @@ SearchOutcome SearchFile(SearchSource& source, uint64_t file_end, const ByteMatc
       if (got < 0) return {SearchOutcome::kReadError, pos, errno};
       if (got == 0) {
         if (source.CurrentSize() <= pos) return {SearchOutcome::kShrunk, pos, 0};
-        return {SearchOutcome::kReadError, pos, EIO};
+        return {SearchOutcome::kEndsBeforeSize, pos, 0};
       }
       fresh = static_cast<size_t>(got);
       advance = fresh;

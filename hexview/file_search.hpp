@@ -33,9 +33,17 @@ struct SearchProgress {
 };
 
 struct SearchOutcome {
-  enum Kind { kFound, kNotFound, kCancelled, kReadError, kShrunk, kOutOfMemory };
+  enum Kind {
+    kFound,
+    kNotFound,
+    kCancelled,
+    kReadError,
+    kShrunk,          // the file is shorter now than at its open
+    kEndsBeforeSize,  // the reads end before the size the file still gives (files of /sys)
+    kOutOfMemory,
+  };
   Kind kind = kNotFound;
-  uint64_t offset = 0;  // the match; the failed read; where the file ended
+  uint64_t offset = 0;  // the match; the failed read; where the file's data ended
   int error = 0;        // errno of a failed read
 };
 

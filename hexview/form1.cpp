@@ -1,7 +1,6 @@
 #include "hexview/form1.hpp"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -13,24 +12,16 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <system_error>
-#include <thread>
 
-#include "hexview/byte_matcher.hpp"
-#include "hexview/fd_source.hpp"
-#include "hexview/file_search.hpp"
 #include "hexview/int_to_base_str.hpp"
 #include "hexview/page_cells.hpp"
 #include "hexview/paint_box.hpp"
@@ -38,7 +29,6 @@
 #include "platform/error_text.hpp"
 #include "platform/io_error.hpp"
 #include "platform/path_parts.hpp"
-#include "platform/unique_fd.hpp"
 
 namespace kit::hexview {
 namespace {
@@ -55,8 +45,6 @@ constexpr int kViewHeight = 411;
 constexpr int kScrollBarWidth = 17;
 constexpr int kStatusBarHeight = 19;
 constexpr int kWheelStep = 120;
-constexpr int kProgressDelayMs = 500;
-constexpr int kProgressSteps = 1000;
 
 TForm1::Dialogs DesktopDialogs() {
   return {
@@ -103,23 +91,8 @@ QFont ViewFont() {
 
 }  // namespace
 
-// One search on its own thread over its own descriptor of the file.
-struct TForm1::SearchRun {
-  SearchProgress progress;
-  std::thread thread;
-  UniqueFd fd;  // closed after the thread has ended
-  unsigned generation = 0;
-  uint64_t start = 0;
-  bool wrapped = false;
-  QElapsedTimer clock;
-
-  ~SearchRun() {
-    progress.cancel = true;
-    if (thread.joinable()) thread.join();
-  }
-};
-
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent), dialogs_(DesktopDialogs()), view_font_(ViewFont()) {
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent), dialogs_(DesktopDialogs()), view_font_(ViewFont()), jobs_(*this, {.title = kCaption}) {
   setObjectName("Form1");
   setWindowTitle(kCaption);
   QFont font = QApplication::font();
@@ -194,9 +167,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), dialogs_(DesktopDialogs()
   status_text_ = new QLabel(StatusBar1);
   StatusBar1->addWidget(status_text_, 1);
 
-  search_timer_ = new QTimer(this);
-  search_timer_->setInterval(100);
-  connect(search_timer_, &QTimer::timeout, this, &TForm1::SearchTick);
+  connect(&jobs_, &BackgroundJobs::WorkRunning, this, &TForm1::UpdateCommands);
   UpdateCommands();
 
   resize(kViewWidth + kScrollBarWidth, MainMenu1->sizeHint().height() + kViewHeight + kStatusBarHeight);
@@ -204,23 +175,26 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), dialogs_(DesktopDialogs()
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), where->availableGeometry()));
 }
 
-TForm1::~TForm1() { StopSearch(); }
+TForm1::~TForm1() = default;
 
 QString TForm1::StatusText() const { return status_text_->text(); }
 
 void TForm1::FormCreate(const std::string& argument) {
   if (argument.empty()) return;
-  if (OpenViewFile(argument, kOpenFailed + QString::fromLocal8Bit(argument)))
+  if (ShowFile(argument, kOpenFailed + QString::fromLocal8Bit(argument)))
     setWindowTitle(QString::fromLocal8Bit(NamePart(argument)));
 }
 
 void TForm1::N2Click() {
   const QString chosen = dialogs_.choose_file(this);
-  if (!chosen.isEmpty()) OpenViewFile(QFile::encodeName(chosen).toStdString(), kOpenFailed);
+  if (chosen.isEmpty()) return;
+  // A search still running stops; the file opens once it has.
+  jobs_.Cancel();
+  jobs_.WhenIdle([this, path = QFile::encodeName(chosen).toStdString()] { ShowFile(path, kOpenFailed); });
 }
 
-bool TForm1::OpenViewFile(const std::string& path, const QString& failure_text) {
-  StopSearch();
+bool TForm1::ShowFile(const std::string& path, const QString& failure_text) {
+  search_.Forget();
   wheel_delta_ = 0;
   const bool opened = model_.OpenViewFile(path, PaintBox1->height());
   column_shift_ = ColumnShift();
@@ -383,131 +357,64 @@ void TForm1::N6Click() {
 
 void TForm1::N4Click() {
   if (!model_.file_open() || searching()) return;
-  const std::optional<FindRequest> request = dialogs_.ask_find(this, last_find_.value_or(FindRequest{}));
+  const SearchRequest& last = search_.last_request();
+  const std::optional<FindRequest> request =
+      dialogs_.ask_find(this, {QString::fromStdString(last.text), last.kind, last.ignore_case});
   if (!request) return;
-  const PatternParse parse = ParsePattern(request->text.toStdString(), request->kind, request->ignore_case);
-  if (!parse.pattern) {
-    dialogs_.show_message(this, QString::fromStdString(parse.error));
+  if (const std::optional<std::string> error =
+          search_.Ask({request->text.toStdString(), request->kind, request->ignore_case})) {
+    dialogs_.show_message(this, QString::fromStdString(*error));
     return;
   }
-  last_find_ = request;
-  matcher_ = std::make_shared<ByteMatcher>(*parse.pattern);
-  const uint64_t start = model_.SearchStart();
-  StartSearch(start, UINT64_MAX, start);
+  RunSearch(search_.FromView());
 }
 
 void TForm1::N5Click() {
   if (!model_.file_open() || searching()) return;
-  if (!matcher_) return N4Click();
-  const uint64_t start = model_.SearchStart();
-  StartSearch(start, UINT64_MAX, start);
+  if (!search_.has_pattern()) return N4Click();
+  RunSearch(search_.FromView());
 }
 
-void TForm1::StartSearch(uint64_t first, uint64_t last, uint64_t start) {
-  auto run = std::make_unique<SearchRun>();
-  run->fd.reset(model_.DuplicateFile());
-  if (!run->fd) {
+void TForm1::RunSearch(std::unique_ptr<SearchPass> made) {
+  if (!made) {
     dialogs_.show_message(this, QString::fromStdString(IoErrorFromErrno(errno).what()));
     return;
   }
-  run->generation = ++search_generation_;
-  run->start = start;
-  run->wrapped = last != UINT64_MAX;
-  run->clock.start();
-  search_ = std::move(run);
-  UpdateCommands();
-
-  SearchRun* job = search_.get();
-  const uint64_t size = model_.file_size();
-  try {
-    job->thread = std::thread([this, job, size, first, last, matcher = matcher_] {
-      FdSource source(job->fd.get());
-      const SearchOutcome outcome = SearchFile(source, size, *matcher, first, last, job->progress);
-      const unsigned generation = job->generation;
-      QMetaObject::invokeMethod(
-          this, [this, generation, outcome] { SearchEnded(generation, outcome); }, Qt::QueuedConnection);
-    });
-  } catch (const std::system_error&) {
-    // No thread to be had (a tight address-space limit).
-    SearchEnded(job->generation, {SearchOutcome::kOutOfMemory, first, 0});
-    return;
-  }
-  search_timer_->start();
+  const std::shared_ptr<SearchPass> pass = std::move(made);
+  jobs_.Start({
+      .work = [pass](JobControl&) { pass->Run(); },
+      .done =
+          [this, pass](const JobOutcome& outcome) {
+            if (jobs_.closing()) return;  // no question or message for a window that goes
+            if (outcome.kind == JobOutcome::kFailed) {
+              dialogs_.show_message(this, QString::fromStdString(ErrorBoxText(outcome.message)));
+              return;
+            }
+            SearchEnded(*pass);
+          },
+      .describe =
+          [this, pass](JobControl& control) {
+            control.SetProgress(pass->progress.reached.load(), pass->size);
+            return QString::fromStdString(search_.ProgressText(*pass));
+          },
+      .on_cancel = [pass] { pass->progress.cancel = true; },
+  });
 }
 
-// Shows progress once a search has run for half a second, with a Cancel button; the
-// window goes on repainting and scrolling meanwhile.
-void TForm1::SearchTick() {
-  if (!search_ || search_->progress.cancel.load()) return;
-  const uint64_t size = model_.file_size();
-  if (search_progress_ == nullptr) {
-    search_progress_ = new QProgressDialog(this);
-    search_progress_->setWindowTitle(kCaption);
-    search_progress_->setCancelButtonText(QStringLiteral("Отмена"));
-    search_progress_->setRange(0, kProgressSteps);
-    search_progress_->setAutoReset(false);
-    search_progress_->setAutoClose(false);
-    search_progress_->setMinimumDuration(INT_MAX);
-    // Not modal: the window stays usable, and setValue() runs no event loop of its own.
-    search_progress_->setWindowModality(Qt::NonModal);
-    connect(search_progress_, &QProgressDialog::canceled, this, [this] {
-      if (search_) search_->progress.cancel = true;
-    });
-    search_progress_->reset();
-  }
-  if (search_progress_->isHidden()) {
-    if (search_->clock.elapsed() < kProgressDelayMs) return;
-    search_progress_->setValue(0);
-    search_progress_->show();
-    search_progress_->activateWindow();  // Escape and the keyboard reach Cancel
-  }
-  const uint64_t reached = search_->progress.reached.load();
-  search_progress_->setLabelText(QStringLiteral("Поиск «%1»: %2 из %3").arg(last_find_->text, Hex(reached), Hex(size)));
-  search_progress_->setValue(
-      size > 0 ? static_cast<int>(static_cast<unsigned __int128>(reached) * kProgressSteps / size) : 0);
-}
-
-void TForm1::StopSearch() {
-  search_timer_->stop();
-  if (search_progress_ != nullptr) search_progress_->hide();
-  search_.reset();
-  UpdateCommands();
-}
-
-void TForm1::SearchEnded(unsigned generation, const SearchOutcome& outcome) {
-  if (!search_ || search_->generation != generation) return;
-  const uint64_t start = search_->start;
-  const bool wrapped = search_->wrapped;
-  StopSearch();
-  const QString pattern = last_find_->text;
-  switch (outcome.kind) {
-    case SearchOutcome::kFound:
-      model_.ShowMatch(outcome.offset, matcher_->length());
+void TForm1::SearchEnded(const SearchPass& pass) {
+  const SearchEnd end = search_.End(pass);
+  const QString text = QString::fromStdString(end.text);
+  switch (end.kind) {
+    case SearchEnd::kNothing: return;
+    case SearchEnd::kShowMatch:
       SyncScrollBar();
       PaintBox1->repaint();
       return;
-    case SearchOutcome::kNotFound:
-      if (!wrapped && start > 0) {
-        if (dialogs_.ask_yes_no(
-                this, QStringLiteral("«%1» не найдено до конца файла. Продолжить поиск с начала?").arg(pattern)))
-          StartSearch(0, start, start);
-        return;
-      }
-      dialogs_.show_info(this, QStringLiteral("«%1» не найдено.").arg(pattern));
+    case SearchEnd::kAskWrap:
+      if (dialogs_.ask_yes_no(this, text)) RunSearch(search_.Wrap());
       return;
-    case SearchOutcome::kCancelled: return;
-    case SearchOutcome::kReadError:
-      dialogs_.show_message(
-          this, QStringLiteral("Ошибка чтения по смещению %1 (%2): поиск остановлен.")
-                    .arg(Hex(outcome.offset), QString::fromStdString(IoErrorFromErrno(outcome.error).what())));
-      return;
-    case SearchOutcome::kOutOfMemory:
-      dialogs_.show_message(this, QString::fromStdString(ErrorBoxText("Out of memory")));
-      return;
-    case SearchOutcome::kShrunk:
-      dialogs_.show_message(this, QStringLiteral("Файл стал короче во время поиска: поиск остановлен на смещении %1.")
-                                      .arg(Hex(outcome.offset)));
-      return;
+    case SearchEnd::kInform: dialogs_.show_info(this, text); return;
+    case SearchEnd::kFail: dialogs_.show_message(this, text); return;
   }
 }
 

@@ -10,24 +10,22 @@
 #include <string>
 
 #include "hexview/find_dialog.hpp"
+#include "hexview/search_session.hpp"
 #include "hexview/view_model.hpp"
+#include "platform/qt/background_job.hpp"
 
 class QAction;
 class QLabel;
 class QMenu;
 class QMenuBar;
 class QPainter;
-class QProgressDialog;
 class QScrollBar;
 class QStatusBar;
-class QTimer;
 
 namespace kit::hexview {
 
-class ByteMatcher;
 class PaintBox;
 struct PageCell;
-struct SearchOutcome;
 
 // The viewer's window: a view of sixteen bytes to a row, a scroll bar beside it that
 // chooses the first row, and the file's size in the status bar.
@@ -60,8 +58,7 @@ class TForm1 : public QMainWindow {
   void N6Click();
 
   // True while a search runs on its own thread.
-  bool searching() const { return search_ != nullptr; }
-  QProgressDialog* search_progress() const { return search_progress_; }
+  bool searching() const { return jobs_.JobRunning(); }
 
   const ViewModel& model() const { return model_; }
   QString StatusText() const;
@@ -86,7 +83,7 @@ class TForm1 : public QMainWindow {
  private:
   // Opens `path` into the view, then shows its size, or on a failure `failure_text` in a
   // message box and an empty status bar. True when the file opened.
-  bool OpenViewFile(const std::string& path, const QString& failure_text);
+  bool ShowFile(const std::string& path, const QString& failure_text);
   void FormPaint(QPainter& painter);
   const QStaticText& CellText(const PageCell& cell);
   int ColumnShift() const;
@@ -101,12 +98,9 @@ class TForm1 : public QMainWindow {
   void SyncScrollBar();
   void ShowSizeLine();
   void UpdateCommands();
-  // Searches for matches that start in [first, last); `start` is where the search began,
-  // before any wrap-around to the top of the file.
-  void StartSearch(uint64_t first, uint64_t last, uint64_t start);
-  void SearchEnded(unsigned generation, const SearchOutcome& outcome);
-  void SearchTick();
-  void StopSearch();
+  // Runs one pass of the search on a worker thread; nothing when `pass` could not be made.
+  void RunSearch(std::unique_ptr<SearchPass> pass);
+  void SearchEnded(const SearchPass& pass);
 
   ViewModel model_;
   Dialogs dialogs_;
@@ -119,13 +113,9 @@ class TForm1 : public QMainWindow {
   std::array<QStaticText, 512> byte_texts_;
   QStaticText label_text_;
 
-  struct SearchRun;
-  std::optional<FindRequest> last_find_;
-  std::shared_ptr<const ByteMatcher> matcher_;
-  std::unique_ptr<SearchRun> search_;
-  unsigned search_generation_ = 0;
-  QProgressDialog* search_progress_ = nullptr;
-  QTimer* search_timer_ = nullptr;
+  SearchSession search_{model_};
+  // Last, so that it goes first: a search still running is cancelled and waited for.
+  BackgroundJobs jobs_;
 };
 
 }  // namespace kit::hexview

@@ -148,8 +148,8 @@ class CipherFormTest : public QObject {
     QTest::keyClicks(form->Edit1, "key");
     QCOMPARE(form->Edit1->text(), QStringLiteral("key"));
     QTest::keyClick(form->Edit1, Qt::Key_Return);
+    QTRY_VERIFY(!form->isVisible());
     QCOMPARE(ReadAll(Path("data.out")), Enciphered("contents", "key"));
-    QVERIFY(!form->isVisible());
 
     auto second = Open({"data"}, fake);
     second->CheckBox1->click();
@@ -198,6 +198,7 @@ class CipherFormTest : public QObject {
       QTest::keyClick(form->Edit1, Qt::Key_V, Qt::ControlModifier);
       QTest::keyClick(form->Edit1, Qt::Key_Return);
       if (length <= 255) {
+        QTRY_VERIFY(!form->isVisible());
         QVERIFY(fake->errors.isEmpty());
         QCOMPARE(ReadAll(Path("data.out")), Enciphered("contents", key.toStdString()));
         continue;
@@ -217,6 +218,7 @@ class CipherFormTest : public QObject {
     auto form = Open({"folder", "pipe", "good"}, fake);
     fake->answers = {Path("good.out")};
     QTest::keyClick(form->Edit1, Qt::Key_Return);
+    QTRY_VERIFY(!form->isVisible());
     QCOMPARE(fake->asked.size(), 1);
     QCOMPARE(fake->asked[0].name, QStringLiteral("good"));
     const QStringList expected{
@@ -247,6 +249,7 @@ class CipherFormTest : public QObject {
     fake->answers = {folder + shown + ".new", folder + "other", folder + shown};
     fake->write_inexact_name = true;
     QTest::keyClick(form->Edit1, Qt::Key_Return);
+    QTRY_VERIFY(!form->isVisible());
 
     QCOMPARE(fake->asked.size(), 3);
     QCOMPARE(fake->asked[0].name, shown);
@@ -302,6 +305,7 @@ class CipherFormTest : public QObject {
     auto form = Open({"one.txt", "two.txt", "three.txt"}, fake);
     fake->answers = {Path("one.out"), QString(), Path("three.out")};
     QTest::keyClick(form->Edit1, Qt::Key_Return);
+    QTRY_VERIFY(!form->isVisible());
 
     QCOMPARE(fake->asked.size(), 3);
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
@@ -326,6 +330,7 @@ class CipherFormTest : public QObject {
       QTest::sendKeyEvent(QTest::Click, form->Edit1, Qt::Key_unknown, QString(letter), Qt::NoModifier);
     QCOMPARE(form->Edit1->text(), QStringLiteral("Ключ"));
     QTest::mouseClick(form->Button1, Qt::LeftButton);
+    QTRY_VERIFY(!form->isVisible());
     QCOMPARE(ReadAll(Path("plain.out")), Enciphered("Привет, мир", "\xCA\xEB\xFE\xF7"));
   }
 
@@ -342,6 +347,7 @@ class CipherFormTest : public QObject {
     by_ok->answers = {Path("by-ok")};
     second->Edit1->setText("k");
     QTest::mouseClick(second->Button1, Qt::LeftButton);
+    QTRY_VERIFY(!first->isVisible() && !second->isVisible());
 
     QCOMPARE(ReadAll(Path("by-enter")), ReadAll(Path("by-ok")));
     QCOMPARE(ReadAll(Path("by-ok")), Enciphered(QByteArray(5000, 'x'), "k"));
@@ -372,11 +378,31 @@ class CipherFormTest : public QObject {
     auto form = Open({"missing", "good"}, fake);
     fake->answers = {Path("missing.out"), Path("good.out")};
     QTest::keyClick(form->Edit1, Qt::Key_Return);
+    QTRY_VERIFY(!form->isVisible());
     QCOMPARE(fake->errors.size(), 1);
     QCOMPARE(fake->errors[0], QStringLiteral("Не удалось прочитать файл «%1»: File not found.").arg(Path("missing")));
     QVERIFY(!QFile::exists(Path("missing.out")));
     QCOMPARE(ReadAll(Path("good.out")), Enciphered("good contents", "ZQX"));
     QVERIFY(!form->isVisible());
+  }
+
+  // The window stays usable while a file is enciphered; closing it then stops that file,
+  // leaving no result, asks for no further name, and closes once the work has stopped.
+  void closingDuringARunStopsItAndAsksNoMore() {
+    WriteAll(Path("big"), QByteArray(64 << 20, 'b'));
+    WriteAll(Path("small"), "small");
+    FakeDialogs* fake;
+    auto form = Open({"big", "small"}, fake);
+    fake->answers = {Path("big.out"), Path("small.out")};
+    QTest::keyClick(form->Edit1, Qt::Key_Return);
+    QCOMPARE(fake->asked.size(), 1);
+    QVERIFY(!form->close());
+    QVERIFY(form->isVisible());
+    QTRY_VERIFY(!form->isVisible());
+    QCOMPARE(fake->asked.size(), 1);
+    QVERIFY(fake->errors.isEmpty());
+    QVERIFY(!QFile::exists(Path("big.out")));
+    QVERIFY(!QFile::exists(Path("small.out")));
   }
 
   void noArgumentsShowsNothing() {

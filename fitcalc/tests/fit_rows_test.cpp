@@ -120,6 +120,30 @@ TEST(FitRows, SortAgreesWithStableSortOfTheTexts) {
   }
 }
 
+// Rows found in a store of the rest, across its chunks and with two words of items, join the store
+// whole and in order, up to its limit.
+TEST(FitRows, RowsOfTheRestJoinInOrderUpToTheLimit) {
+  std::vector<int32_t> sizes(70);
+  for (int i = 0; i < 70; ++i) sizes[i] = i + 1;
+  const size_t limit = 40000;
+  FitRows rows(sizes, limit);
+  rows.Append(-1, Set({70, 1}));
+  FitRows rest = rows.EmptyForTheRest();
+  for (int64_t i = 0; !rest.full(); ++i) ASSERT_TRUE(rest.Append(i, Set({70, int(i % 69) + 1})));
+  EXPECT_EQ(rest.size(), limit - 1);
+  EXPECT_FALSE(rest.Append(0, Set({1})));
+
+  ASSERT_TRUE(rows.Append(rest));
+  ASSERT_EQ(rows.size(), limit);
+  EXPECT_TRUE(rows.full());
+  EXPECT_EQ(rows.RemainderText(0), "-1");
+  for (size_t row : {size_t{1}, size_t{32768}, size_t{32769}, limit - 1}) {
+    EXPECT_EQ(rows.Remainder(row), int64_t(row - 1));
+    EXPECT_EQ(rows.Items(row), (std::vector<int>{70, int((row - 1) % 69) + 1})) << row;
+  }
+  EXPECT_FALSE(rows.Append(rest));
+}
+
 TEST(FitRows, RowsAfterASortComeAtTheEnd) {
   FitRows rows = DefaultRows();
   rows.Sort(1, true);

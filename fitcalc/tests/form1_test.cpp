@@ -308,11 +308,12 @@ class Form1Test : public QObject {
     QProgressDialog* progress = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((progress = form_->findChild<QProgressDialog*>()) && progress->isVisible(), 3000);
     QTRY_VERIFY(progress->labelText().contains("Найдено строк"));
+    QCOMPARE(progress->windowModality(), Qt::NonModal);
     QPushButton* cancel = progress->findChild<QPushButton*>();
     QVERIFY(cancel);
     QTest::mouseClick(cancel, Qt::LeftButton);
 
-    QVERIFY(!form_->Busy());
+    QTRY_VERIFY(!form_->Busy());
     QVERIFY(form_->Button1->isEnabled());
     const int found = model()->rowCount();
     QVERIFY(found > kBackgroundSortRows);
@@ -330,6 +331,13 @@ class Form1Test : public QObject {
       }
       return true;
     };
+    // A sort cancelled leaves the rows, the header and the next click's direction as they were.
+    ClickHeader(0);
+    QVERIFY(form_->Busy());
+    form_->CancelWork();
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->Busy(), 30000);
+    QVERIFY(!form_->ListView1->horizontalHeader()->isSortIndicatorShown());
+    QVERIFY(!in_order(0, false));
     ClickHeader(0);
     QVERIFY(form_->Busy());
     QTRY_VERIFY_WITH_TIMEOUT(!form_->Busy(), 30000);

@@ -17,6 +17,7 @@
 #include <climits>
 #include <memory>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 #include "hexview/find_dialog.hpp"
@@ -256,6 +257,7 @@ class Form1Test : public QObject {
     QCOMPARE(form.windowTitle(), QString("first.bin"));
     QCOMPARE(form.StatusText(),
              QString::fromStdString(kit::hexview::SizeLine(3200, QLocale().decimalPoint().toStdString())));
+    for (QAction* command : {form.N4, form.N5, form.N6}) QVERIFY(command->isEnabled());
 
     // Cancelling keeps everything.
     QTest::keyClick(form.ScrollBar1, Qt::Key_Down);
@@ -595,6 +597,26 @@ class Form1Test : public QObject {
     QVERIFY(h.messages.front().contains("Нечётное"));
     QCOMPARE(h.top(), 38u);
     QCOMPARE(form.model().highlight().offset, 700u);
+  }
+
+  // A search that cannot have its thread ends with the usual message; the window stays
+  // usable and the next search runs.
+  void searchWithoutAThreadSaysOutOfMemory() {
+    QByteArray bytes(16 * 16, '.');
+    bytes.replace(40, 2, "ab");
+    Harness h;
+    TForm1& form = *h.form;
+    form.FormCreate(MakeFile("nothread.bin", bytes).toStdString());
+    kit::BackgroundJobs::SetThreadStartForTesting(
+        [] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); });
+    h.finds.push_back({"ab", PatternKind::kCp1251Text, false});
+    form.N4->trigger();
+    kit::BackgroundJobs::SetThreadStartForTesting(nullptr);
+    QTRY_COMPARE(h.messages, QStringList{"Out of memory."});
+    QTRY_VERIFY(form.N5->isEnabled());
+    form.N5->trigger();
+    QTRY_VERIFY(form.model().highlight().match);
+    QCOMPARE(form.model().highlight().offset, 40u);
   }
 
   void findDialogControls() {

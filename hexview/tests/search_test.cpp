@@ -64,12 +64,14 @@ class WatchedSource : public FdSource {
       return -1;
     }
     if (offset >= cancel_at && progress != nullptr) progress->cancel = true;
+    if (offset >= data_end) return 0;
     const ssize_t got = FdSource::ReadAt(offset, buffer);
     if (got > 0) bytes_read += static_cast<uint64_t>(got);
     return got;
   }
   uint64_t fail_at = UINT64_MAX;
   uint64_t cancel_at = UINT64_MAX;
+  uint64_t data_end = UINT64_MAX;  // reads end here, whatever the file's size says
   SearchProgress* progress = nullptr;
   uint64_t bytes_read = 0;
 };
@@ -259,7 +261,7 @@ TEST(SearchFile, SparseHolesAndData) {
   EXPECT_EQ(find("4D 00", PatternKind::kHexBytes).kind, SearchOutcome::kNotFound);
 }
 
-TEST(SearchFile, ReadErrorShrinkAndCancel) {
+TEST(SearchFile, ReadErrorShrinkShortDataAndCancel) {
   Bytes bytes(4096, 'x');
   SparseFile file(bytes.size());
   file.Write(0, bytes);
@@ -277,6 +279,14 @@ TEST(SearchFile, ReadErrorShrinkAndCancel) {
   const SearchOutcome ended = Search(shrunk, 8192, matcher, 0, UINT64_MAX, 512);
   EXPECT_EQ(ended.kind, SearchOutcome::kShrunk);
   EXPECT_EQ(ended.offset, 4096u);
+
+  // A file whose reads end before the size it still gives (as files of /sys do) did not
+  // fail a read: it is told apart.
+  WatchedSource short_data(file.fd());
+  short_data.data_end = 1000;
+  const SearchOutcome short_ended = Search(short_data, bytes.size(), matcher, 0, UINT64_MAX, 512);
+  EXPECT_EQ(short_ended.kind, SearchOutcome::kEndsBeforeSize);
+  EXPECT_EQ(short_ended.offset, 1024u);
 
   WatchedSource stopping(file.fd());
   SearchProgress progress;

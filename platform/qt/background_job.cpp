@@ -202,7 +202,14 @@ void BackgroundJobs::Finish(JobOutcome outcome) {
   std::unique_ptr<Running> ended = std::move(running_);
   if (ended->thread.joinable()) ended->thread.join();
   run_worked_ += std::chrono::steady_clock::now() - ended->start;
-  HideProgress();
+  // The dialog stays up into the run's next job, and goes as soon as the window's thread
+  // waits with no job running (a message box of `done`'s own).
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (!running_) HideProgress();
+      },
+      Qt::QueuedConnection);
   emit WorkRunning(false);
   Step step(*this);
   if (ended->job.done) ended->job.done(outcome);
@@ -240,7 +247,7 @@ void BackgroundJobs::UpdateProgress() {
     connect(dialog_, &QProgressDialog::canceled, this, &BackgroundJobs::Cancel);
   }
   dialog_->setWindowTitle(options_.title.isEmpty() ? window_.windowTitle() : options_.title);
-  const JobControl& control = running_->control;
+  JobControl& control = running_->control;
   if (running_->job.describe) dialog_->setLabelText(running_->job.describe(control));
   const uint64_t total = control.total();
   if (total > 0) {

@@ -62,11 +62,13 @@ struct BackgroundJob {
   // Runs on a worker thread. It reads only what the window does not change until the
   // job has ended, and writes the window's data only through `done`.
   std::function<void(JobControl& control)> work = {};
-  // Runs on the window's thread once the work has returned, the progress dialog hidden.
-  // It may start the next job of the same task: nothing queued runs in between.
+  // Runs on the window's thread once the work has returned. It may start the next job of
+  // the same run: nothing queued runs in between, and the progress dialog stays up. A
+  // message box it opens hides the dialog.
   std::function<void(const JobOutcome& outcome)> done = {};
-  // The progress dialog's text, asked on the window's thread while the work runs.
-  std::function<QString(const JobControl& control)> describe = {};
+  // The progress dialog's text, asked on the window's thread while the work runs. Work
+  // that keeps its progress in a place of its own sets the control's from it here.
+  std::function<QString(JobControl& control)> describe = {};
   // Runs on the window's thread when the job is cancelled, for work that watches a flag
   // of its own besides JobControl::cancelled().
   std::function<void()> on_cancel = {};
@@ -124,8 +126,13 @@ class BackgroundJobs : public QObject {
 
   // A job runs, or a task or a `done` is running on the window's thread.
   bool Busy() const { return running_ != nullptr || depth_ > 0; }
+  // A job's work runs on its worker thread.
+  bool JobRunning() const { return running_ != nullptr; }
   // Not busy, nothing queued, not held.
   bool Idle() const { return !Busy() && queue_.empty() && !held_; }
+  // The window was asked to close while busy: it closes once the run has ended, and the
+  // run should start no more jobs.
+  bool closing() const { return close_requested_; }
 
   // The progress dialog, once it was first shown (for tests); a child of the window.
   QProgressDialog* progress_dialog() const;

@@ -202,6 +202,32 @@ class BackgroundJobTest : public QObject {
     QVERIFY(!dialog->isVisible());
   }
 
+  // The dialog stays up from one job of a run to the next; a message box that `done` opens
+  // (an event loop of its own) hides it.
+  void progressDialogStaysBetweenJobsAndGoesForABox() {
+    MakeJobs(std::chrono::milliseconds(0));
+    Gate first;
+    bool shown_between = false;
+    bool shown_under_box = true;
+    jobs_->Start({.work = [&](JobControl& control) { first.Wait(control); },
+                  .done =
+                      [&](const JobOutcome&) {
+                        shown_between = jobs_->progress_dialog()->isVisible();
+                        jobs_->Start({.work = [](JobControl&) {},
+                                      .done =
+                                          [&](const JobOutcome&) {
+                                            QTest::qWait(20);  // the box's own event loop
+                                            shown_under_box = jobs_->progress_dialog()->isVisible();
+                                          }});
+                      }});
+    QTRY_VERIFY(jobs_->progress_dialog() && jobs_->progress_dialog()->isVisible());
+    first.open = true;
+    QTRY_VERIFY(jobs_->Idle());
+    QVERIFY(shown_between);
+    QVERIFY(!shown_under_box);
+    QVERIFY(!jobs_->progress_dialog()->isVisible());
+  }
+
   // Closing the window while a job runs cancels it, drops what waits, and closes the
   // window once the job has stopped; then it closes at once.
   void closingCancelsAndClosesOnceStopped() {
