@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # One entry point for newcomers and CI:
 #   ./kit.sh run PROGRAM [ARGS...]   set up, build and start a program
-#   ./kit.sh test                    set up, check formatting, build and run every test
+#   ./kit.sh test                    set up, check formatting, build and run every test, and prove that
+#                                    the package lists below hold everything the builds read
 #   ./kit.sh bench                   set up, build the benchmarks and run them
 #   ./kit.sh format                  reformat our sources in place
 #   ./kit.sh install [PREFIX]        build in build-install/ and install to PREFIX (/usr/local)
-#   ./kit.sh uninstall               remove exactly the files that those installs wrote
+#   ./kit.sh uninstall               remove exactly the files that those installs wrote, and the folders
+#                                    they made once empty
 #   ./kit.sh package                 build in build-deb/ and write the Debian package there
 #   ./kit.sh windows                 cross-build the programs for 64-bit Windows into build-win/
 #   ./kit.sh windows-qt [TARGET...]  build the Windows Qt that needs from source (about 70 minutes)
@@ -17,9 +19,9 @@ cd "$(dirname "$0")"
 
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libxxhash-dev
   libxcb1-dev fonts-dejavu-core xdg-utils qt6-translations-l10n scdoc)
-TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev libdeflate-dev zlib1g-dev clang-format xvfb xauth xclip
-  openssl desktop-file-utils dpkg-dev file libglib2.0-bin gvfs dbus e2fsprogs libxml2-utils groff-base man-db lintian
-  appstream at-spi2-core gir1.2-atspi-2.0 python3-gi btrfs-progs python3)
+TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libdeflate-dev zlib1g-dev clang-format xvfb xauth
+  xclip openssl desktop-file-utils dpkg-dev file libglib2.0-bin gvfs dbus e2fsprogs libxml2-utils groff-base man-db
+  lintian appstream at-spi2-core gir1.2-atspi-2.0 python3-gi btrfs-progs python3)
 BENCH_PACKAGES=(jdupes fdupes rmlint time)
 SANITIZE_PACKAGES=(clang libclang-rt-14-dev)
 
@@ -116,6 +118,70 @@ run_fuzzers() {
   fi
 }
 
+# The test command's parts. Each runs to its end whatever the others did; failed_parts names those that failed.
+failed_parts=()
+run_part() {
+  local name=$1 status
+  shift
+  echo "== $name"
+  # In a subshell of its own, so that the first failing step ends this part only.
+  set +e
+  (
+    set -e
+    "$@"
+  )
+  status=$?
+  set -e
+  [ $status -eq 0 ] || failed_parts+=("$name")
+}
+
+check_formatting() { sources | xargs -0 -r clang-format --dry-run -Werror; }
+
+linux_tests() {
+  build -DKIT_TESTS=ON -DKIT_BENCH=ON
+  (cd build && xvfb-run -a ctest --output-on-failure -j2)
+}
+
+windows_tests() {
+  if windows_part wanted; then windows_setup; fi
+  windows_part test
+}
+
+# Each build of this run read only files of packages that kit.sh installs for it, so that a package
+# missing from the lists shows here and not first on a fresh machine.
+package_proof() {
+  local status=0 windows_packages
+  cmake/check-packages.sh build "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" || status=1
+  if [ -f build-win/build.ninja ] && windows_part wanted; then
+    mapfile -t windows_packages < <(windows_part packages)
+    cmake/check-packages.sh build-win "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${windows_packages[@]}" ||
+      status=1
+  fi
+  if [ -f build-sanitize/build.ninja ]; then
+    cmake/check-packages.sh build-sanitize "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${SANITIZE_PACKAGES[@]}" ||
+      status=1
+  fi
+  return $status
+}
+
+# The folders (PREFIX and those above or below it) that installing build-install/ to PREFIX would make:
+# found by installing into a scratch folder first.
+folders_install_makes() {
+  local prefix=$1 stage
+  stage=$(mktemp -d)
+  DESTDIR=$stage cmake --install build-install >/dev/null
+  (cd "$stage$prefix" && find . -type d) | while IFS= read -r folder; do
+    folder=${prefix%/}${folder#.}
+    [ -e "${folder:=/}" ] || printf '%s\n' "$folder"
+  done
+  rm -rf "$stage"
+  local parent=$prefix
+  while [ ! -e "$parent" ]; do
+    printf '%s\n' "$parent"
+    parent=$(dirname "$parent")
+  done
+}
+
 case "${1:-}" in
   windows | windows-qt)
     windows_setup
@@ -136,12 +202,17 @@ case "${1:-}" in
     ;;
   test)
     ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
-    sources | xargs -0 -r clang-format --dry-run -Werror
-    build -DKIT_TESTS=ON -DKIT_BENCH=ON
-    (cd build && xvfb-run -a ctest --output-on-failure -j2)
-    if windows_part wanted; then windows_setup; fi
-    windows_part test
-    sanitized_tests
+    run_part formatting check_formatting
+    run_part "Linux build and tests" linux_tests
+    run_part "Windows part" windows_tests
+    run_part "sanitized build and tests" sanitized_tests
+    run_part "package proof" package_proof
+    if [ ${#failed_parts[@]} -gt 0 ]; then
+      echo "Failed parts of ./kit.sh test:" >&2
+      printf '  %s\n' "${failed_parts[@]}" >&2
+      exit 1
+    fi
+    echo "Every part passed."
     ;;
   bench)
     ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
@@ -173,11 +244,15 @@ case "${1:-}" in
     cmake -S . -B build-install -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIT_TESTS=OFF -DKIT_BENCH=OFF \
       -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
     cmake --build build-install
+    made=$(folders_install_makes "$prefix")
     as_owner_of "$prefix" cmake --install build-install
     # Kept apart from install_manifest.txt, which any later install or cpack run
     # rewrites, and added to what earlier installs (perhaps elsewhere) wrote.
     sort -u -o build-install/installed-files.txt build-install/install_manifest.txt \
       $(test -f build-install/installed-files.txt && echo build-install/installed-files.txt)
+    touch build-install/made-folders.txt
+    printf '%s\n' "$made" | sed '/^$/d' |
+      LC_ALL=C sort -u -o build-install/made-folders.txt - build-install/made-folders.txt
     echo "Installed to $prefix; ./kit.sh uninstall removes it again."
     ;;
   uninstall)
@@ -191,12 +266,18 @@ case "${1:-}" in
         continue
       fi
       as_owner_of "$(dirname "$file")" rm -f -- "$file"
-      # Only the kit's own folder goes with it; shared ones like bin/ stay even when empty.
-      if [[ $file == */share/doc/kit-utils/* ]]; then
-        as_owner_of "${file%/*/*}" rmdir --ignore-fail-on-non-empty -- "${file%/*}"
-      fi
     done <"$list"
     rm -f "$list"
+    # The folders an install made go too, deepest first, once empty; one that holds anything now
+    # (or that a Debian package has since taken over) stays.
+    if [ -f build-install/made-folders.txt ]; then
+      LC_ALL=C sort -r build-install/made-folders.txt | while IFS= read -r folder; do
+        [ -d "$folder" ] && [ ! -L "$folder" ] && [ -z "$(ls -A -- "$folder")" ] || continue
+        dpkg-query -S "$folder" >/dev/null 2>&1 && continue
+        as_owner_of "$(dirname "$folder")" rmdir -- "$folder"
+      done
+      rm -f build-install/made-folders.txt
+    fi
     echo "Removed the files that ./kit.sh install wrote."
     ;;
   package)

@@ -138,7 +138,7 @@ case "${1:-}" in
     echo "Windows part took $(($(date +%s) - start)) s"
     ;;
   *)
-    sed -n '2,7p' "$0" >&2
+    sed -n '2,/^set /{/^#/p}' "$0" >&2
     exit 2
     ;;
 esac

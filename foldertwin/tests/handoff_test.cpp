@@ -15,6 +15,7 @@
 #include "foldertwin/folder_kind.hpp"
 #include "foldertwin/folder_window.hpp"
 #include "platform/qt/single_instance.hpp"
+#include "platform/qt/tests/dying_peer.hpp"
 
 // Starts the real program a second (and third) time against a running window.
 class HandOffTest : public QObject {
@@ -126,6 +127,24 @@ class HandOffTest : public QObject {
       const QString said = QString::fromLocal8Bit(p->readAllStandardError());
       QVERIFY2(!said.contains("XDG_RUNTIME_DIR") && !said.contains("QStandardPaths"), qPrintable(said));
     }
+  }
+
+  // The running window dies after it has taken the first path: the second start does not end
+  // as though it had handed its paths over, but opens the window itself and listens.
+  void aSecondStartWhoseWindowDiesHalfWayBecomesTheWindow() {
+    kit::test::DyingPeer dying(socket_);
+    QVERIFY(dying.listening());
+    QProcess* second = Start({tree_.filePath("with blanks"), tree_.path()});
+    QCOMPARE(dying.Acknowledge(2),
+             (QStringList{"1035:", "1034:" + tree_.filePath("with blanks"), "1034:" + tree_.path()}));
+    dying.Die();
+    QTRY_VERIFY_WITH_TIMEOUT(Listening() || second->state() == QProcess::NotRunning, 20000);
+    QTRY_COMPARE(second->state(), QProcess::Running);
+
+    QProcess* third = Start({tree_.path()});  // now hands over to the second start's window
+    QTRY_COMPARE_WITH_TIMEOUT(third->state(), QProcess::NotRunning, 20000);
+    QCOMPARE(third->exitCode(), 0);
+    QCOMPARE(second->state(), QProcess::Running);
   }
 
   void twoCopiesStartedAtTheSameInstantEndAsOneWindow() {

@@ -11,6 +11,8 @@ namespace {
 constexpr char kAcknowledgement = 1;
 constexpr qsizetype kHeader = 8;
 constexpr uint32_t kMaxText = 1 << 20;
+// Hand-offs tried before a copy gives up on the running windows and opens its own.
+constexpr int kHandOffAttempts = 3;
 
 }  // namespace
 
@@ -70,23 +72,33 @@ InstanceServer::~InstanceServer() {
 }
 
 bool InstanceServer::HandOffOrListen(const QString& socket_path, const std::vector<HandOffMessage>& messages) {
-  QLocalSocket socket;
-  {
-    InstanceNameLock lock(socket_path + QStringLiteral(".lock"));
-    socket.connectToServer(socket_path);
-    if (!socket.waitForConnected(3000) || !PeerIsSameUser(socket.socketDescriptor())) {
-      socket.abort();
-      // Nobody answers: whatever is left there is a crashed copy's socket.
-      QLocalServer::removeServer(socket_path);
-      server_.setSocketOptions(QLocalServer::UserAccessOption);
-      if (server_.listen(socket_path)) return false;
-      qWarning("Cannot listen on %s: %s", qPrintable(socket_path), qPrintable(server_.errorString()));
-      return false;
+  // A running window that goes away in the middle of a hand-off (closed, or crashed) takes what it was
+  // handed with it: the whole hand-off goes again, to the copy that listens by then, or this copy
+  // becomes the window itself and scans the paths.
+  for (int attempt = 0; attempt < kHandOffAttempts; ++attempt) {
+    QLocalSocket socket;
+    {
+      InstanceNameLock lock(socket_path + QStringLiteral(".lock"));
+      socket.connectToServer(socket_path);
+      if (!socket.waitForConnected(3000) || !PeerIsSameUser(socket.socketDescriptor())) {
+        socket.abort();
+        // Nobody answers: whatever is left there is a crashed copy's socket.
+        QLocalServer::removeServer(socket_path);
+        server_.setSocketOptions(QLocalServer::UserAccessOption);
+        if (server_.listen(socket_path)) return false;
+        qWarning("Cannot listen on %s: %s", qPrintable(socket_path), qPrintable(server_.errorString()));
+        return false;
+      }
     }
+    if (SendHandOffMessages(socket, messages)) {
+      socket.disconnectFromServer();
+      return true;
+    }
+    socket.abort();
   }
-  SendHandOffMessages(socket, messages);
-  socket.disconnectFromServer();
-  return true;
+  qWarning("%s",
+           qPrintable(QStringLiteral("Запущенное окно не приняло пути (%1): открывается своё окно.").arg(socket_path)));
+  return false;
 }
 
 void InstanceServer::TakeNextSession() {

@@ -58,7 +58,9 @@ class InstanceServer : public QObject {
   void SetSessionEndHandler(std::function<void()> handler) { on_session_end_ = std::move(handler); }
 
   // Either hands `messages` to a running copy (returns true: this copy is done)
-  // or starts listening as the running copy (returns false).
+  // or starts listening as the running copy (returns false). A running copy that goes
+  // away before it has acknowledged every message counts as none: the messages go whole
+  // to the copy that listens next, which may be this one.
   bool HandOffOrListen(const QString& socket_path, const std::vector<HandOffMessage>& messages);
 
  private:

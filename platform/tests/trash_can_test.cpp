@@ -56,6 +56,18 @@ std::vector<std::string> Originals(const std::vector<test::TrashedEntry>& entrie
   return out;
 }
 
+// In a plain chroot the mounts are those of the outer root, and none is listed for "/".
+bool MountInfoShowsRoot() {
+  std::ifstream in("/proc/self/mountinfo");
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string id, parent, device, root, point;
+    if (fields >> id >> parent >> device >> root >> point && point == "/") return true;
+  }
+  return false;
+}
+
 // Each test works in a temporary folder and points XDG_DATA_HOME into it, so the
 // user's own trash is never touched.
 class TrashCanTest : public ::testing::Test {
@@ -268,6 +280,8 @@ TEST_F(TrashCanTest, OtherFileSystemUsesTheTrashAtItsTop) {
 // A bind mount of a part of a file system: the entry goes by the file system's own
 // mount, into the trash a file manager lists, recorded where it lies there.
 TEST_F(TrashCanTest, EntriesUnderABindMountGoByTheFileSystemsOwnMount) {
+  if (!MountInfoShowsRoot())
+    GTEST_SKIP() << "/proc/self/mountinfo shows no mount for / (a plain chroot): no whole mount to go by";
   const bool volume = MountVolume("vol");
   const std::string uid = std::to_string(::geteuid());
   struct Case {

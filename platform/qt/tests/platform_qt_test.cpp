@@ -6,10 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +20,7 @@
 
 #include "platform/qt/runtime_folder.hpp"
 #include "platform/qt/single_instance.hpp"
+#include "platform/qt/tests/dying_peer.hpp"
 #include "platform/qt/trash_service.hpp"
 #include "platform/tests/trash_reader.hpp"
 
@@ -143,6 +146,58 @@ class PlatformQtTest : public QObject {
     std::thread second([&] { handed = kit::InstanceServer().HandOffOrListen(path, {{kit::kBeginBatchMessage, {}}}); });
     QTRY_VERIFY(handed);
     second.join();
+  }
+
+  // The running window goes away after it has taken the first path: what it took went with it,
+  // so the whole hand-off goes to the copy that listens by then, or the second start listens
+  // itself (and opens the window with all its paths).
+  void handOffToAWindowThatGoesAwayHalfWayIsNotLost() {
+    QFETCH(bool, another_took_over);
+    const QString path = kit::InstanceSocketPath("TForm1", "dies half-way");
+    const std::vector<HandOffMessage> messages{{kit::kBeginBatchMessage, {}},
+                                               {kit::kScanPathMessage, "/first"},
+                                               {kit::kScanPathMessage, "/second"},
+                                               {kit::kFinishBatchMessage, {}}};
+    QLocalServer::removeServer(path);
+    kit::test::DyingPeer dying(path);
+    QVERIFY(dying.listening());
+    std::atomic<bool> done{false}, handed{false}, listening{false};
+    std::thread second([&] {
+      kit::InstanceServer copy;
+      handed = copy.HandOffOrListen(path, messages);
+      QLocalSocket probe;
+      probe.connectToServer(path);
+      listening = probe.waitForConnected(1000);
+      done = true;
+    });
+    QCOMPARE(dying.Acknowledge(2), (QStringList{"1035:", "1034:/first", "1034:/second"}));
+
+    kit::InstanceServer next;
+    QStringList seen;
+    if (another_took_over) {
+      QLocalServer::removeServer(path);
+      QVERIFY(!next.HandOffOrListen(path, {}));
+      next.SetMessageHandler([&](const HandOffMessage& m, std::function<void()> ack) {
+        seen << QString::number(m.number) + ':' + QString::fromUtf8(m.text);
+        ack();
+      });
+    }
+    dying.Die();
+    QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+    second.join();
+    if (another_took_over) {
+      QVERIFY(handed);
+      QCOMPARE(seen, (QStringList{"1035:", "1034:/first", "1034:/second", "1036:"}));
+    } else {
+      QVERIFY(!handed);
+      QVERIFY(listening);
+    }
+    QLocalServer::removeServer(path);
+  }
+  void handOffToAWindowThatGoesAwayHalfWayIsNotLost_data() {
+    QTest::addColumn<bool>("another_took_over");
+    QTest::newRow("nobody listens then") << false;
+    QTest::newRow("another copy listens then") << true;
   }
 
   void trashMovesConfirmedFilesAndReportsFailures() {
