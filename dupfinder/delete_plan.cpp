@@ -7,6 +7,7 @@
 #include "dupfinder/entry_identity.hpp"
 #include "dupfinder/folder_listing.hpp"
 #include "dupfinder/partner_groups.hpp"
+#include "dupfinder/trash_rows.hpp"
 #include "platform/io_error.hpp"
 
 namespace kit::dup {
@@ -26,7 +27,11 @@ int64_t SizeNow(const std::vector<std::string>& paths) {
 class Planner {
  public:
   Planner(const RowStore& store, const FinderKind& kind)
-      : store_(store), kind_(kind), groups_(GroupPartners(store.rows)), group_checked_(groups_.count, 0) {}
+      : store_(store),
+        kind_(kind),
+        groups_(GroupPartners(store.rows)),
+        group_checked_(groups_.count, 0),
+        keepers_(groups_.count) {}
 
   DeletePlan Run(ScanCursor& cursor) {
     for (size_t i = 0; i < store_.rows.size(); ++i) {
@@ -35,7 +40,7 @@ class Planner {
     ResolveContents();
     std::vector<char> keeps_copy(groups_.count, 0);
     for (const PlannedRow& planned : plan_.rows) {
-      if (InCheckedGroup(planned.row) && KeepsCopy(planned)) keeps_copy[groups_.id_of[planned.row]] = 1;
+      if (InCheckedGroup(planned.row) && KeepsCopy(planned) && !InTrash(planned.row)) Keeps(planned.row, keeps_copy);
     }
     // Rows that are not checked may still lose their files: they stand for a
     // place a checked row stands for, or their files are linked to files that go.
@@ -48,11 +53,29 @@ class Planner {
     }
     std::stable_sort(plan_.rows.begin(), plan_.rows.end(),
                      [](const PlannedRow& a, const PlannedRow& b) { return a.row < b.row; });
+    std::unordered_map<size_t, size_t> kept_of_group;  // group id → index into kept_groups
+    for (size_t g = 0; g < groups_.count; ++g) {
+      if (!group_checked_[g] || !keeps_copy[g]) continue;
+      kept_of_group.emplace(g, plan_.kept_groups.size());
+      plan_.kept_groups.push_back({std::move(keepers_[g]), {}});
+    }
+    for (const PlannedRow& planned : plan_.rows) {
+      if (!planned.checked || !groups_.Duplicated(planned.row)) continue;
+      const auto kept = kept_of_group.find(groups_.id_of[planned.row]);
+      if (kept != kept_of_group.end()) plan_.kept_groups[kept->second].checked.push_back(planned.row);
+    }
     return std::move(plan_);
   }
 
  private:
   bool InCheckedGroup(size_t row) const { return groups_.Duplicated(row) && group_checked_[groups_.id_of[row]]; }
+  void Keeps(size_t row, std::vector<char>& keeps_copy) {
+    const size_t g = groups_.id_of[row];
+    keeps_copy[g] = 1;
+    keepers_[g].push_back(row);
+  }
+  // A copy in a trash folder is gone already, whatever is checked.
+  bool InTrash(size_t row) { return trash_.Holds(store_, store_.rows[row]); }
 
   // A file whose folder cannot be looked at is known by its path alone.
   EntryId EntryOf(const std::string& path) {
@@ -70,14 +93,18 @@ class Planner {
     const Row& row = store_.rows[i];
     store_.RowPath(row, row_path_);
     std::vector<std::string> paths = kind_.DeletePaths(row_path_, cursor);
-    if (SizeNow(paths) != row.size) ++plan_.checked_rows_changed;
     PlannedRow planned{i, true, static_cast<uint32_t>(plan_.files.size()), static_cast<uint32_t>(paths.size())};
+    planned.size_changed = SizeNow(paths) != row.size;
+    if (planned.size_changed) ++plan_.checked_rows_changed;
     for (std::string& path : paths) {
       File file;
       EntryId contents;
       const bool readable = resolver_.Contents(path, contents);
       const auto [at, added] = queued_.try_emplace(EntryOf(path), static_cast<uint32_t>(plan_.paths.size()));
-      if (added) plan_.paths.push_back(std::move(path));
+      if (added) {
+        plan_.stamps.push_back(StampEntry(path));
+        plan_.paths.push_back(std::move(path));
+      }
       file.entry = at->second;
       plan_.files.push_back(file);
       readable_.push_back(readable);
@@ -149,7 +176,7 @@ class Planner {
       return;
     }
     planned.file_count = static_cast<uint32_t>(plan_.files.size()) - planned.first_file;
-    if (in_group && listed && as_scanned && KeepsCopy(planned)) keeps_copy[groups_.id_of[i]] = 1;
+    if (in_group && listed && as_scanned && KeepsCopy(planned) && !InTrash(i)) Keeps(i, keeps_copy);
     const auto touched = [](const File& file) { return file.entry != kNotQueued || file.contents != kNotQueued; };
     if (std::any_of(plan_.files.begin() + planned.first_file, plan_.files.end(), touched)) {
       plan_.rows.push_back(planned);
@@ -162,9 +189,11 @@ class Planner {
   const RowStore& store_;
   const FinderKind& kind_;
   const PartnerGroups groups_;
-  std::vector<char> group_checked_;  // per group: one of its rows is checked
+  std::vector<char> group_checked_;           // per group: one of its rows is checked
+  std::vector<std::vector<size_t>> keepers_;  // per group: rows that keep a copy
   DeletePlan plan_;
   EntryResolver resolver_;
+  TrashRows trash_;
   std::string row_path_;
   std::unordered_map<EntryId, uint32_t, EntryIdHash> queued_;        // entry → index into paths
   std::unordered_map<EntryId, size_t, EntryIdHash> checked_places_;  // place → index into plan_.rows

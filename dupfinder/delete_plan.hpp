@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dupfinder/finder_kind.hpp"
+#include "platform/trash_can.hpp"
 
 namespace kit::dup {
 
@@ -29,11 +30,22 @@ struct DeletePlan {
     bool checked = false;
     uint32_t first_file = 0;  // into `files`
     uint32_t file_count = 0;
+    bool size_changed = false;  // a checked row whose files no longer add up to its size
+  };
+  // A partner group that is to keep a copy: the rows that would stay and its
+  // checked rows, indices into the list. Whether the copies still hold what the
+  // pass read is for CheckKeptCopies to tell.
+  struct KeptGroup {
+    std::vector<size_t> keepers;
+    std::vector<size_t> checked;
   };
 
   std::vector<std::string> paths;  // each entry once, in list order
-  std::vector<PlannedRow> rows;    // in list order
+  // Per path: what it was when planned. It moves only while it still is.
+  std::vector<std::optional<EntryStamp>> stamps;
+  std::vector<PlannedRow> rows;  // in list order
   std::vector<File> files;
+  std::vector<KeptGroup> kept_groups;
   // Partner groups of which no copy would stay on disk: every row's contents,
   // under whatever name, are among the files that go.
   int64_t groups_losing_every_copy = 0;

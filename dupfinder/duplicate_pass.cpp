@@ -4,6 +4,7 @@
 #include <atomic>
 #include <thread>
 
+#include "dupfinder/content_stamp.hpp"
 #include "dupfinder/partner_groups.hpp"
 
 namespace kit::dup {
@@ -116,6 +117,7 @@ PassOutcome DuplicatePass(const RowStore& store, SortState sort, const FinderKin
   uint64_t total = 0;
   for (size_t i : need) total += kind.ChecksumBytes(store, rows[i]);
   progress.bytes_total = total;
+  out.started_ns = WallClockNs();
   StageResult stage = ComputeChecksums(store, rows, need, kind, progress, threads);
   for (size_t i = 0; i < stage.stop; ++i) {
     Row& row = rows[need[i]];

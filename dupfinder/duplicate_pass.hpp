@@ -21,6 +21,7 @@ struct PassOutcome {
   std::exception_ptr error;  // the first failing row's error, in list order
   bool cancelled = false;
   std::optional<std::string> cursor;  // where the checksums left the cursor
+  int64_t started_ns = 0;             // the wall clock before the first checksum (RowStore::checksums_taken_ns)
   bool ok() const { return !error && !cancelled; }
 };
 

@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "dupfinder/delete_check.hpp"
 #include "dupfinder/delete_plan.hpp"
 #include "dupfinder/duplicate_pass.hpp"
 #include "dupfinder/list_commands.hpp"
@@ -160,6 +161,7 @@ void TForm1::DuplicatePass() {
                   [&] { outcome = dup::DuplicatePass(store_, sort_, kind_, BatchProgress(), WorkerThreads()); });
   sort_ = outcome.sort;
   model_->Rebuild([&] { store_.rows = std::move(outcome.rows); });
+  if (outcome.ok()) store_.checksums_taken_ns = outcome.started_ns;
   RowsToSelection();
   if (outcome.cursor) cursor_.MoveTo(*outcome.cursor);
   if (outcome.error) std::rethrow_exception(outcome.error);
@@ -247,15 +249,20 @@ void TForm1::Delete1Click() {
   runner_.WhenIdle([this] {
     runner_.Begin();
     DeletePlan plan;
+    KeptCopies kept;
     try {
-      runner_.RunWork(QString::fromUtf8("Сбор файлов"), [&] { plan = PlanDelete(store_, kind_, cursor_); });
+      runner_.RunWork(QString::fromUtf8("Сбор файлов"), [&] {
+        plan = PlanDelete(store_, kind_, cursor_);
+        kept = CheckKeptCopies(store_, kind_, plan, BatchProgress());
+      });
     } catch (...) {
       runner_.Abandon(std::current_exception());  // nothing deleted, no row removed
       return;
     }
     runner_.HideProgress();
     std::vector<bool> moved(plan.paths.size(), true);
-    if (!plan.paths.empty()) {
+    if (kept.cancelled) plan.rows.clear();  // stopped before the question: nothing moves, no row leaves
+    if (!plan.paths.empty() && !kept.cancelled) {
       QStringList notes;
       if (plan.groups_losing_every_copy > 0) {
         notes << QString::fromUtf8("Групп дубликатов, от которых не останется ни одной копии: %1.")
@@ -264,8 +271,20 @@ void TForm1::Delete1Click() {
       if (plan.checked_rows_changed > 0) {
         notes << QString::fromUtf8("Отмеченных строк, изменившихся после поиска: %1.").arg(plan.checked_rows_changed);
       }
-      const QString note = notes.join(QLatin1Char('\n'));
-      const TrashOutcome outcome = MoveToTrash(this, plan.paths, note, dialogs_.trash);
+      const auto hold_back = [&] {
+        std::vector<QString> reasons;
+        for (const HoldBack why : FilesToHoldBack(store_, kind_, plan, kept)) {
+          reasons.push_back(
+              why == HoldBack::kKeptCopyChanged
+                  ? QString::fromUtf8("сохраняемая копия изменилась после вопроса, файл оставлен на месте")
+              : why == HoldBack::kFolderInItsPlace
+                  ? QString::fromUtf8("на месте файла теперь папка, она оставлена на месте")
+                  : QString());
+        }
+        return reasons;
+      };
+      TrashRequest request{plan.paths, plan.stamps, notes.join(QLatin1Char('\n')), hold_back};
+      const TrashOutcome outcome = MoveToTrash(this, request, dialogs_.trash);
       moved = outcome.moved;
       if (!outcome.confirmed) plan.rows.clear();  // declined: no row leaves the list
     }

@@ -1,8 +1,10 @@
 #include "dupfinder/list_commands.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "dupfinder/partner_groups.hpp"
+#include "dupfinder/trash_rows.hpp"
 
 namespace kit::dup {
 namespace {
@@ -45,13 +47,21 @@ void UncheckSelected(RowStore& store) {
 void CheckDuplicates(RowStore& store) {
   UncheckAll(store);
   const PartnerGroups groups = GroupPartners(store.rows);
-  // Walking from the bottom, the first row met of each group is the one that stays.
-  std::vector<char> last_seen(groups.count, 0);
+  // The copy that stays is the last of its group in list order that is not in a
+  // trash folder; the last of all when every copy is.
+  constexpr size_t kNone = SIZE_MAX;
+  std::vector<size_t> last(groups.count, kNone), last_outside(groups.count, kNone);
+  TrashRows trash;
   for (size_t i = store.rows.size(); i-- > 0;) {
     if (!groups.Duplicated(i)) continue;
-    char& seen = last_seen[groups.id_of[i]];
-    if (seen) store.rows[i].checked = true;
-    seen = 1;
+    const size_t g = groups.id_of[i];
+    if (last[g] == kNone) last[g] = i;
+    if (last_outside[g] == kNone && !trash.Holds(store, store.rows[i])) last_outside[g] = i;
+  }
+  for (size_t i = 0; i < store.rows.size(); ++i) {
+    if (!groups.Duplicated(i)) continue;
+    const size_t g = groups.id_of[i];
+    store.rows[i].checked = i != (last_outside[g] != kNone ? last_outside[g] : last[g]);
   }
 }
 

@@ -10,7 +10,8 @@ void InvertChecks(RowStore& store);
 void CheckSelected(RowStore& store);
 void UncheckSelected(RowStore& store);
 // "Check dublicate": every row that has a partner after it is checked, all
-// others unchecked.
+// others unchecked; a copy in a trash folder is never the one left unchecked
+// while its group has a copy outside.
 void CheckDuplicates(RowStore& store);
 // "Оставить только дубликаты": keeps rows that have a partner; with
 // `drop_zero_crc` also drops every row whose CRC cell is "00000000".

@@ -62,6 +62,7 @@ void RowStore::Append(const RowStore& other) {
 }
 
 void RowStore::Clear() {
+  checksums_taken_ns = 0;
   rows.clear();
   rows.shrink_to_fit();
   texts.Clear();

@@ -58,6 +58,9 @@ struct Row {
 struct RowStore {
   TextArena texts;
   std::vector<Row> rows;
+  // When the last complete duplicate pass began to read (ns since the epoch, 0 when
+  // none ran): every row with a partner had its checksum taken after it.
+  int64_t checksums_taken_ns = 0;
 
   size_t size() const { return rows.size(); }
   std::string_view Name(const Row& row) const { return texts.View(row.name); }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "platform/mount_point.hpp"
+#include "platform/trash_folder.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace kit {
 namespace {
@@ -201,16 +204,58 @@ int WriteAll(int fd, const std::string& text) {
   return 0;
 }
 
-// rename(2) that never replaces an entry already in the trash.
-int MoveWithoutReplacing(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+// rename(2) of `name` in the folder `from_fd` that never replaces an entry already in the trash.
+int MoveWithoutReplacing(int from_fd, const std::string& name, const std::string& to) {
+  if (::renameat2(from_fd, name.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
   struct stat st;
   if (::lstat(to.c_str(), &st) == 0) return EEXIST;
-  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  return ::renameat(from_fd, name.c_str(), AT_FDCWD, to.c_str()) == 0 ? 0 : errno;
+}
+
+EntryStamp StampOf(const struct stat& folder, const struct stat& entry) {
+  EntryStamp stamp;
+  stamp.folder_device = static_cast<uint64_t>(folder.st_dev);
+  stamp.folder_inode = static_cast<uint64_t>(folder.st_ino);
+  stamp.type = static_cast<uint32_t>(entry.st_mode & S_IFMT);
+  stamp.device = static_cast<uint64_t>(entry.st_dev);
+  stamp.inode = static_cast<uint64_t>(entry.st_ino);
+  stamp.size = static_cast<int64_t>(entry.st_size);
+  stamp.modified_ns = static_cast<int64_t>(entry.st_mtim.tv_sec) * 1'000'000'000 + entry.st_mtim.tv_nsec;
+  stamp.changed_ns = static_cast<int64_t>(entry.st_ctim.tv_sec) * 1'000'000'000 + entry.st_ctim.tv_nsec;
+  return stamp;
+}
+
+// The folder the entry is renamed out of, opened once; with `expected`, only
+// while it and the entry in it are still the ones the user was asked about.
+int OpenSource(const Entry& entry, const EntryStamp* expected, UniqueFd& folder, bool& changed) {
+  folder.reset(::open(entry.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!folder) return errno;
+  struct stat folder_st, entry_st;
+  if (::fstat(folder.get(), &folder_st) != 0) return errno;
+  if (::fstatat(folder.get(), entry.name.c_str(), &entry_st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT || !expected) return errno;
+    changed = true;
+    return ESTALE;
+  }
+  if (expected && StampOf(folder_st, entry_st) != *expected) {
+    changed = true;
+    return ESTALE;
+  }
+  return 0;
+}
+
+// A file system mounted read-only where the entry was given refuses, as rm and mv
+// there would, even when another mount of it could write.
+int WritableWhereGiven(const std::string& folder) {
+  struct statvfs vfs;
+  if (::statvfs(folder.c_str(), &vfs) != 0) return errno;
+  return (vfs.f_flag & ST_RDONLY) ? EROFS : 0;
 }
 
 }  // namespace
+
+std::string HomeTrashFolder() { return HomeTrash(); }
 
 std::string EscapeTrashInfoPath(std::string_view path) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -230,12 +275,33 @@ std::string EscapeTrashInfoPath(std::string_view path) {
   return out;
 }
 
-TrashMove MoveToTrashCan(const std::string& path) {
+std::optional<EntryStamp> StampEntry(const std::string& given) {
+  // The folder by its path, links followed: the same folder ResolveEntry finds, without
+  // resolving every component of every path of a long list.
+  std::string path = given;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat folder_st, st;
+  if (::stat(folder.c_str(), &folder_st) != 0 || ::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  return StampOf(folder_st, st);
+}
+
+TrashMove MoveToTrashCan(const std::string& path, const EntryStamp* expected) {
   TrashMove move;
   Entry entry;
-  if ((move.error = ResolveEntry(path, entry))) return move;
+  if ((move.error = ResolveEntry(path, entry))) {
+    if (expected && move.error == ENOENT) {
+      move.changed = true;  // gone since the question: nothing of it to leave in place
+      move.error = ESTALE;
+    }
+    return move;
+  }
+  if ((move.error = WritableWhereGiven(entry.folder))) return move;
   std::string trash, recorded;
   if ((move.error = ChooseTrash(entry, trash, recorded))) return move;
+  UniqueFd source;
+  if ((move.error = OpenSource(entry, expected, source, move.changed))) return move;
   const std::string files = Join(trash, "files"), info = Join(trash, "info");
   for (const std::string& folder : {files, info}) {
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
@@ -263,10 +329,15 @@ TrashMove MoveToTrashCan(const std::string& path) {
     }
     int error = WriteAll(fd, text);
     if (::close(fd) != 0 && !error) error = errno;
-    if (!error) error = MoveWithoutReplacing(entry.path, move.trashed_file);
+    if (!error) error = MoveWithoutReplacing(source.get(), entry.name, move.trashed_file);
     if (error) ::unlink(move.info_file.c_str());
     if (error == EEXIST) continue;  // taken in the meantime: try the next name
-    if (!error) return move;
+    if (!error) {
+      // Its new change time, for other names of the same file still to go.
+      struct stat moved;
+      if (::lstat(move.trashed_file.c_str(), &moved) == 0) move.changed_ns = StampOf(moved, moved).changed_ns;
+      return move;
+    }
     move.error = error;
     break;
   }

@@ -1,15 +1,40 @@
 #pragma once
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace kit {
 
+// What an entry was when the user was asked about it: the folder that holds it
+// and the entry itself (not followed if a link). A move goes only while both are
+// still these, so that whatever took the name's place meanwhile stays.
+struct EntryStamp {
+  uint64_t folder_device = 0;
+  uint64_t folder_inode = 0;
+  uint32_t type = 0;  // the file type bits of st_mode
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = 0;
+  int64_t modified_ns = 0;
+  int64_t changed_ns = 0;  // the inode's change time: a write with its time set back still shows here
+  friend bool operator==(const EntryStamp&, const EntryStamp&) = default;
+};
+
+// The stamp of `path` now; nothing when it cannot be looked at (or where the
+// platform takes no stamps).
+std::optional<EntryStamp> StampEntry(const std::string& path);
+
 // One entry moved to the trash: `error` is 0, or the errno of the step that failed
 // (the entry then stays where it was and no info file is left behind).
 struct TrashMove {
   int error = 0;
+  bool changed = false;      // not the entry expected any more: left where it is (`error` is ESTALE)
   std::string trashed_file;  // TRASH/files/NAME
   std::string info_file;     // TRASH/info/NAME.trashinfo
+  // After a move: the entry's change time, which the rename set anew (other names of
+  // the same file, hard links, expect it from then on).
+  int64_t changed_ns = 0;
 };
 
 // Moves one directory entry (a symbolic link itself, never its target) to the
@@ -18,7 +43,11 @@ struct TrashMove {
 // otherwise the trash at the top of the entry's own file system ($topdir/.Trash/$uid
 // when $topdir/.Trash is a sticky folder, else $topdir/.Trash-$uid). The info file is
 // created exclusively before the move. `path` is taken as the kernel's bytes.
-TrashMove MoveToTrashCan(const std::string& path);
+// With `expected`, the entry moves only if it still matches it: the rename goes
+// through a descriptor of the folder checked, so a folder of the path swapped for a
+// link cannot redirect it. An entry on a file system mounted read-only where it was
+// given (a read-only bind mount included) is refused with EROFS.
+TrashMove MoveToTrashCan(const std::string& path, const EntryStamp* expected = nullptr);
 
 // The Path= value of an info file: every byte but ASCII letters, digits, "-._~" and
 // "/" as %XX, so that "%", line breaks and bytes of any encoding read back exactly.

@@ -5,17 +5,25 @@
 #include <cerrno>
 
 #include "platform/trash_can.hpp"
+#include "platform/trash_folder.hpp"
 #include "platform/win/wide_text.hpp"
 #include "platform/win/win_files.hpp"
 
 namespace kit {
+
+// Each volume has a recycle bin of its own, found by name (InTrashFolder).
+std::string HomeTrashFolder() { return {}; }
 
 // The recycle bin through the shell's file operation with undo. The kit has asked
 // once already, so the shell asks nothing, shows no progress and no error boxes; it
 // still warns where the entry would be destroyed rather than recycled (a volume
 // without a recycle bin). `error` is an errno where one fits (ENOENT, EACCES), else
 // the Windows error code, which the toolkit's error texts know on Windows.
-TrashMove MoveToTrashCan(const std::string& path) {
+// No stamps here: the shell's operation takes a path, so a move cannot be tied to
+// the entry the user was asked about.
+std::optional<EntryStamp> StampEntry(const std::string&) { return std::nullopt; }
+
+TrashMove MoveToTrashCan(const std::string& path, const EntryStamp*) {
   TrashMove move;
   std::wstring from = WideText(path);
   if (GetFileAttributesW(from.c_str()) == INVALID_FILE_ATTRIBUTES) {

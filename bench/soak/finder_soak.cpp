@@ -23,6 +23,7 @@
 #include <memory>
 #include <random>
 
+#include "bench/soak/question_changes.hpp"
 #include "bench/soak/second_starts.hpp"
 #include "bench/soak/soak_checks.hpp"
 #include "bench/soak/tree_mutator.hpp"
@@ -219,6 +220,11 @@ int main(int argc, char** argv) {
   uint64_t trash_failures = 0, deletes_confirmed = 0, deletes_declined = 0;
   std::array<uint64_t, kSessionEnds> sessions{};
   bool confirmed = false;
+  // Batches with the mutator stopped: the disk changes only while Delete's question is open.
+  bool strict = false;
+  std::string note;
+  TrashExpectation asking;
+  QuestionChanges question_changes(mutator, work.tree, work.outside);
   const auto launch = [&](int count) {
     for (int i = 0; i < count; ++i) {
       std::vector<std::string> paths;
@@ -239,9 +245,11 @@ int main(int argc, char** argv) {
   BindSeams(form, {
                       .error = [&](const QString& message) { ++errors_shown[message.toStdString()]; },
                       .confirm_trash =
-                          [&](qsizetype, const QString&) {
+                          [&](qsizetype, const QString& asked) {
                             confirmed = chance(0.85);
                             ++(confirmed ? deletes_confirmed : deletes_declined);
+                            note = asked.toStdString();
+                            if (strict && confirmed) question_changes.Make(asking, options.kind, random);
                             if (chance(0.4)) launch(1);  // arrives while the files go to the trash
                             return confirmed;
                           },
@@ -260,7 +268,10 @@ int main(int argc, char** argv) {
   clock.start();
   for (batch = 1; batch <= options.batches; ++batch) {
     const size_t faults_before = log.faults.size();
-    mutator.Start();
+    // Half of the batches leave the tree still until Delete's question, so that what
+    // changes then, and only that, can be told from what the question counted.
+    strict = chance(0.5);
+    if (!strict) mutator.Start();
     launch(pick(3));
     form.DropPaths({chance(0.7) ? work.tree : mutator.SomeFolder()});
     if (!Settle(form, starts)) {
@@ -289,8 +300,12 @@ int main(int argc, char** argv) {
     }
     TrashExpectation expected = ExpectTrash(ShownRows(form), options.kind);
     confirmed = false;
+    note.clear();
+    if (strict) {
+      asking = expected;
+    }
     if (chance(0.6)) {
-      if (chance(0.3)) {
+      if (!strict && chance(0.3)) {
         launch(1);  // the delete waits for the second start's batch
         AwaitBusy(form);
       }
@@ -305,7 +320,9 @@ int main(int argc, char** argv) {
       break;
     }
     starts.Join();  // all done: their stacks go now, not at the end
+    question_changes.Undo();
     expected.confirmed = confirmed;
+    if (strict) CheckNoLastCopyUntold(work.Trash(), expected, note, log);
     rows_seen += ShownRows(form).size();
     CheckRows(ShownRows(form), options.kind, mutator, log);
     CheckAndEmptyTrash(work.Trash(), work.tree, expected, log);
@@ -370,6 +387,8 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(log.rows_explained));
   std::printf("  trashed entries that were checked: %llu of %llu\n", static_cast<unsigned long long>(log.trash_checked),
               static_cast<unsigned long long>(log.trashed));
+  std::printf("  trashed entries of rows with partners matched against the copies meant to stay: %llu\n",
+              static_cast<unsigned long long>(log.last_copies_checked));
   std::printf("  second starts that failed to connect or were not acknowledged: %d\n", starts.Failures());
   std::printf(
       "  resident memory: %.1f MiB after warm-up (%d batches), %.1f MiB peak, %.1f MiB final; "

@@ -8,12 +8,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <tuple>
 
 #include "bench/soak/tree_mutator.hpp"
 #include "checksum/crc32.hpp"
+#include "dupfinder/partner_groups.hpp"
 #include "foldertwin/folder_kind.hpp"
 
 namespace fs = std::filesystem;
@@ -116,15 +118,34 @@ void CheckRows(const dup::RowStore& store, RowKind kind, const TreeMutator& muta
 TrashExpectation ExpectTrash(const dup::RowStore& store, RowKind kind) {
   TrashExpectation expected;
   expected.kind = kind;
-  for (const dup::Row& row : store.rows) {
+  const dup::PartnerGroups groups = dup::GroupPartners(store.rows);
+  std::vector<char> group_checked(groups.count, 0);
+  for (size_t i = 0; i < store.rows.size(); ++i) {
+    if (store.rows[i].checked && groups.Duplicated(i)) group_checked[groups.id_of[i]] = 1;
+  }
+  expected.kept_of_group.assign(groups.count, {});
+  for (size_t i = 0; i < store.rows.size(); ++i) {
+    const dup::Row& row = store.rows[i];
+    if (!row.checked && groups.Duplicated(i) && group_checked[groups.id_of[i]]) {
+      expected.kept.push_back(store.RowPath(row));
+      expected.kept_of_group[groups.id_of[i]].push_back(expected.kept.back());
+    }
+  }
+  for (size_t i = 0; i < store.rows.size(); ++i) {
+    const dup::Row& row = store.rows[i];
     if (!row.checked) continue;
     const std::string path = store.RowPath(row);
-    expected.checked.insert(path);
+    std::string resolved;
     if (kind == RowKind::kFolder) {
       char buffer[PATH_MAX];
-      if (::realpath(path.c_str(), buffer)) expected.checked.insert(buffer);
+      if (::realpath(path.c_str(), buffer)) resolved = buffer;
     } else {
-      expected.checked.insert(Resolved(path));
+      resolved = Resolved(path);
+    }
+    for (const std::string& name : {path, resolved}) {
+      if (name.empty()) continue;
+      expected.checked.insert(name);
+      if (groups.Duplicated(i)) expected.group_of[name] = groups.id_of[i];
     }
   }
   return expected;
@@ -161,6 +182,65 @@ void CheckAndEmptyTrash(const std::string& trash, const std::string& tree, const
   }
   for (const char* part : {"/files", "/info"}) {
     for (const auto& entry : fs::directory_iterator(trash + part, error)) fs::remove_all(entry.path(), error);
+  }
+}
+
+namespace {
+
+// The number after `label` in the question's note, 0 when it says nothing of it.
+int64_t NoteCount(const std::string& note, const std::string& label) {
+  const size_t at = note.find(label);
+  return at == std::string::npos ? 0 : std::strtoll(note.c_str() + at + label.size(), nullptr, 10);
+}
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+void CheckNoLastCopyUntold(const std::string& trash, const TrashExpectation& expected, const std::string& note,
+                           CheckLog& log) {
+  std::error_code error;
+  std::set<size_t> lost_groups;
+  std::string lost_example;
+  for (const auto& entry : fs::directory_iterator(trash + "/info", error)) {
+    std::ifstream in(entry.path());
+    std::string line, original;
+    while (std::getline(in, line)) {
+      if (line.rfind("Path=", 0) == 0) original = Unescape(line.substr(5));
+    }
+    std::string name = entry.path().filename().string();
+    name.resize(name.size() - std::string(".trashinfo").size());
+    const std::string moved = trash + "/files/" + name;
+    struct stat st;
+    if (::lstat(moved.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) log.Fault("a folder went to the trash: " + original);
+    if (!S_ISREG(st.st_mode)) continue;
+    const std::string owner = expected.kind == RowKind::kFile ? original : original.substr(0, original.rfind('/'));
+    const auto group = expected.group_of.find(owner);
+    if (group == expected.group_of.end()) continue;  // no partner: no copy was promised
+    ++log.last_copies_checked;
+    std::set<std::string> kept_bytes;
+    for (const std::string& kept : expected.kept_of_group[group->second]) {
+      if (expected.kind == RowKind::kFile) {
+        kept_bytes.insert(Bytes(kept));
+        continue;
+      }
+      for (const auto& file : fs::directory_iterator(kept, error)) {
+        if (file.is_regular_file(error)) kept_bytes.insert(Bytes(file.path().string()));
+      }
+    }
+    if (!kept_bytes.count(Bytes(moved))) {
+      lost_groups.insert(group->second);
+      lost_example = original;
+    }
+  }
+  const int64_t told = NoteCount(note, "ни одной копии: ") + NoteCount(note, "изменившихся после поиска: ");
+  if (static_cast<int64_t>(lost_groups.size()) > told) {
+    log.Fault(std::to_string(lost_groups.size()) + " groups kept no copy, " + std::to_string(told) +
+              " told; one: " + lost_example);
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,7 +16,8 @@ struct CheckLog {
   uint64_t rows_matched = 0;
   uint64_t rows_explained = 0;  // differed from the disk where the mutator had changed it
   uint64_t trashed = 0;
-  uint64_t trash_checked = 0;  // trashed entries matched against what was checked
+  uint64_t trash_checked = 0;        // trashed entries matched against what was checked
+  uint64_t last_copies_checked = 0;  // trashed entries of rows with partners looked for in the tree
   std::vector<std::string> faults;
   void Fault(const std::string& line);
 };
@@ -32,6 +34,11 @@ void CheckRows(const dup::RowStore& rows, RowKind kind, const TreeMutator& mutat
 struct TrashExpectation {
   RowKind kind = RowKind::kFile;
   std::set<std::string> checked;  // as the rows give them, and with their folder part resolved
+  std::vector<std::string> kept;  // unchecked rows with a checked partner: the copies meant to stay
+  // For each checked row that had partners (by its paths as above): its group, and per
+  // group the copies meant to stay.
+  std::map<std::string, size_t> group_of;
+  std::vector<std::vector<std::string>> kept_of_group;
   bool confirmed = false;
 };
 TrashExpectation ExpectTrash(const dup::RowStore& rows, RowKind kind);
@@ -40,6 +47,14 @@ TrashExpectation ExpectTrash(const dup::RowStore& rows, RowKind kind);
 // expected and lay inside `tree`; the trash is emptied afterwards.
 void CheckAndEmptyTrash(const std::string& trash, const std::string& tree, const TrashExpectation& expected,
                         CheckLog& log);
+
+// Every entry in the trash whose row had partners when Delete asked, and whose
+// bytes none of its group's copies meant to stay holds now, went without a copy
+// left: the question (`note`) must have counted its group, as losing every copy or
+// as a checked row changed since the scan (no more such groups than those counts
+// add up to). Nothing Delete moves is a folder. Run before CheckAndEmptyTrash.
+void CheckNoLastCopyUntold(const std::string& trash, const TrashExpectation& expected, const std::string& note,
+                           CheckLog& log);
 
 // Names, kinds, sizes, modes and modification times of everything under `folder`, as one text.
 std::string Snapshot(const std::string& folder);

@@ -32,8 +32,9 @@ bool WriteFile(const std::string& path, const std::string& bytes, bool append) {
 }  // namespace
 
 const char* FaultName(Fault fault) {
-  static const char* const names[kFaultKinds] = {"created",         "grown",         "removed",       "renamed",
-                                                 "made unreadable", "made readable", "folder copied", "folder removed"};
+  static const char* const names[kFaultKinds] = {"created",       "grown",           "removed",
+                                                 "renamed",       "made unreadable", "made readable",
+                                                 "folder copied", "folder removed",  "overwritten"};
   return names[static_cast<int>(fault)];
 }
 
@@ -96,7 +97,7 @@ void TreeMutator::Step() {
   // Keep the tree near its size: more files are made when it shrank, fewer when it grew.
   const size_t files = listing.files.size();
   std::discrete_distribution<int> kind({files < target_files_ ? 8.0 : 3.0, 3, files > target_files_ ? 6.0 : 2.0, 3, 2,
-                                        2, files < target_files_ ? 1.0 : 0.3, files > target_files_ ? 0.5 : 0.1});
+                                        2, files < target_files_ ? 1.0 : 0.3, files > target_files_ ? 0.5 : 0.1, 3});
   const Fault fault = static_cast<Fault>(kind(random_));
   if (Apply(fault, listing)) ++counts_[static_cast<int>(fault)];
 }
@@ -111,6 +112,10 @@ bool TreeMutator::Apply(Fault fault, const Listing& listing) {
       const std::string path = NewName(some_folder(), "n");
       Touch(path);
       return WriteFile(path, Content(Pick(kContents), kLengths[Pick(std::size(kLengths))]), false);
+    }
+    case Fault::kOverwritten: {
+      if (listing.files.empty()) return false;
+      return Overwrite(listing.files[Pick(listing.files.size())], Pick(2) == 0);
     }
     case Fault::kGrown: {
       if (listing.files.empty()) return false;
@@ -217,6 +222,23 @@ std::string TreeMutator::SomeFile() {
 std::string TreeMutator::NewName(const std::string& folder, const char* stem) {
   std::lock_guard lock(touched_mutex_);
   return folder + "/" + stem + std::to_string(++names_);
+}
+
+bool TreeMutator::Overwrite(const std::string& path, bool set_time_back) {
+  struct stat before;
+  if (::stat(path.c_str(), &before) != 0 || !S_ISREG(before.st_mode) || before.st_size == 0) return false;
+  Touch(path);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // Another of the tree's contents at this length, or the bytes turned over.
+  const std::string bytes = Content(Pick(1000) + kContents, static_cast<size_t>(before.st_size));
+  const bool written = ::pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
+  ::close(fd);
+  if (set_time_back) {
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+  }
+  return written;
 }
 
 void TreeMutator::Touch(const std::string& path) {

@@ -20,8 +20,9 @@ enum class Fault : int {
   kMadeReadable,    // ... and got it back
   kFolderCopied,    // a folder's files copied into a new folder (a twin)
   kFolderRemoved,   // a folder and all below it removed
+  kOverwritten,     // a file's bytes replaced by as many others in place, its time often set back
 };
-inline constexpr int kFaultKinds = 8;
+inline constexpr int kFaultKinds = 9;
 const char* FaultName(Fault fault);
 
 // A thread that changes a tree of files under `root` between Start and Stop, and
@@ -41,6 +42,11 @@ class TreeMutator {
   // since ForgetTouched: the path itself, an entry directly in it, or a folder above it was touched.
   bool Explains(const std::string& path) const;
   void ForgetTouched();
+  // Notes a change made by someone else (while the mutator is stopped).
+  void Touch(const std::string& path);
+  // Replaces a file's bytes in place with as many other bytes; with `set_time_back`
+  // its modification time stays what it was.
+  bool Overwrite(const std::string& path, bool set_time_back);
 
   const std::array<uint64_t, kFaultKinds>& Counts() const { return counts_; }
   // Some existing folder and file of the tree (empty when there is none).
@@ -60,7 +66,6 @@ class TreeMutator {
   void Run();
   void Step();
   bool Apply(Fault fault, const Listing& listing);
-  void Touch(const std::string& path);
   std::string NewName(const std::string& folder, const char* stem);
   size_t Pick(size_t count) { return std::uniform_int_distribution<size_t>(0, count - 1)(random_); }
 

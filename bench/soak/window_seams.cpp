@@ -31,7 +31,7 @@ void BindSeams(dup::TForm1& form, SoakDialogs dialogs) {
       .trash = {.confirm = [confirm = dialogs.confirm_trash](QWidget*, qsizetype count,
                                                              const QString& note) { return confirm(count, note); },
                 .report_failures = [report = dialogs.trash_failures](
-                                       QWidget*, const QStringList& failures) { report(failures); }},
+                                       QWidget*, const TrashReport& failures) { report(failures.lines); }},
   });
   dup::SetOpenAtForTesting(OpenUnlessUnreadable);
 }

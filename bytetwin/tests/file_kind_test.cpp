@@ -8,15 +8,19 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 
 #include "checksum/crc32.hpp"
+#include "dupfinder/delete_check.hpp"
 #include "dupfinder/delete_plan.hpp"
 #include "dupfinder/duplicate_pass.hpp"
 #include "dupfinder/folder_listing.hpp"
 #include "dupfinder/list_commands.hpp"
 #include "dupfinder/tests/bind_mount.hpp"
 #include "dupfinder/tests/crc_forge.hpp"
+#include "dupfinder/tests/scoped_env.hpp"
 #include "dupfinder/tests/temp_tree_test.hpp"
 
 namespace kit::bytetwin {
@@ -49,6 +53,7 @@ class FileKindTest : public dup::testing::TempTreeTest {
   dup::PassOutcome Pass() {
     dup::PassOutcome outcome = dup::DuplicatePass(rows_, sort_, kind_, progress_, 2);
     rows_.rows = outcome.rows;
+    if (outcome.ok()) rows_.checksums_taken_ns = outcome.started_ns;
     sort_ = outcome.sort;
     return outcome;
   }
@@ -136,6 +141,16 @@ TEST_F(FileKindTest, EmptyFilesAreChecksummedMarkedCountedAndKept) {
     EXPECT_EQ(rows_.CellText(RowOf(Path(name)), dup::kCrcColumn), "00000000");
     EXPECT_EQ(rows_.CellText(RowOf(Path(name)), dup::kMarkColumn), "True");
   }
+  // Both checked: Delete tells that no empty copy stays, as for any other group.
+  dup::CheckAll(rows_);
+  dup::DeletePlan plan = dup::PlanDelete(rows_, kind_, cursor_);
+  dup::CheckKeptCopies(rows_, kind_, plan, progress_);
+  EXPECT_EQ(plan.groups_losing_every_copy, 1);
+  for (dup::Row& row : rows_.rows) row.checked = rows_.RowPath(row) == Path("e1");
+  plan = dup::PlanDelete(rows_, kind_, cursor_);
+  dup::CheckKeptCopies(rows_, kind_, plan, progress_);
+  EXPECT_EQ(plan.groups_losing_every_copy, 0);
+
   dup::KeepOnlyDuplicates(rows_, kind_.Traits().only_dup_drops_zero_crc);
   std::vector<std::string> kept = Paths();
   std::sort(kept.begin(), kept.end());
@@ -325,6 +340,136 @@ TEST_F(FileKindTest, ABindMountedFolderHoldsTheSameFiles) {
     EXPECT_EQ(plan.groups_losing_every_copy, 1);
     EXPECT_EQ(dup::RemoveDeletedRows(store, plan, {true}), 2u);
   }
+}
+
+// `bytetwin ~` lists what the home trash holds beside the user's own files. A
+// copy in any trash folder is gone already: "check duplicate" never keeps it while
+// a copy outside exists, whatever the listing order, and Delete counts a group
+// whose only other copy lies in a trash as losing every copy.
+TEST_F(FileKindTest, ACopyInATrashFolderIsNeverTheOneThatStays) {
+  const dup::testing::ScopedEnv data_home("XDG_DATA_HOME", Path("home/.local/share"));
+  const std::string uid = std::to_string(::geteuid());
+  for (const std::string& trashed :
+       {std::string("home/.local/share/Trash/files/report.txt"), "vol/.Trash-" + uid + "/files/report.txt",
+        "vol/.Trash/" + uid + "/files/report.txt"}) {
+    // Folder names that list before and after the trash's.
+    for (const char* own : {"home/Docs/report.txt", "home/-docs/report.txt", "home/~docs/report.txt"}) {
+      SCOPED_TRACE(trashed + " beside " + own);
+      fs::remove_all(root_);
+      Write(trashed, "report");
+      Write(own, "report");
+      rows_.Clear();
+      Scan(Path(""));
+      ASSERT_TRUE(Pass().ok());
+      ASSERT_EQ(rows_.size(), 2u);
+      dup::CheckDuplicates(rows_);
+      EXPECT_TRUE(RowOf(Path(trashed)).checked);
+      EXPECT_FALSE(RowOf(Path(own)).checked);
+
+      for (dup::Row& row : rows_.rows) row.checked = rows_.RowPath(row) == Path(own);
+      EXPECT_EQ(dup::PlanDelete(rows_, kind_, cursor_).groups_losing_every_copy, 1);
+    }
+  }
+}
+
+// The copies a Delete relies on are read again right before the question: a kept
+// copy that holds other bytes now, of the same length, counts as no copy (whether
+// its time was set back or not), and a checked file that holds other bytes now is
+// told as changed. A copy only touched, or put back by a new file with the same
+// bytes, still counts.
+TEST_F(FileKindTest, KeptCopiesAreReadAgainBeforeTheQuestion) {
+  struct Case {
+    const char* what;
+    const char* changed;  // "kept" or "checked"
+    std::function<void(const std::string& path)> change;
+    int64_t losing;
+    int64_t checked_changed;
+  };
+  const auto overwrite = [](const std::string& path, bool set_time_back) {
+    struct stat before;
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    std::ofstream(path, std::ios::binary | std::ios::in) << "REPORT";
+    if (set_time_back) {
+      const timespec times[2] = {before.st_atim, before.st_mtim};
+      ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+  };
+  const Case cases[] = {
+      {"same-size overwrite, time set back", "kept", [&](const std::string& p) { overwrite(p, true); }, 1, 0},
+      {"same-size overwrite", "kept", [&](const std::string& p) { overwrite(p, false); }, 1, 0},
+      {"replaced by another file of that size", "kept",
+       [](const std::string& p) {
+         std::ofstream(p + ".new", std::ios::binary) << "other!";
+         fs::rename(p + ".new", p);
+       },
+       1, 0},
+      {"replaced by the same bytes", "kept",
+       [](const std::string& p) {
+         std::ofstream(p + ".new", std::ios::binary) << "report";
+         fs::rename(p + ".new", p);
+       },
+       0, 0},
+      {"only touched", "kept", [](const std::string& p) { ::utimensat(AT_FDCWD, p.c_str(), nullptr, 0); }, 0, 0},
+      {"checked side overwritten, time set back", "checked", [&](const std::string& p) { overwrite(p, true); }, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root_);
+    Write("a/checked", "report");
+    Write("b/kept", "report");
+    rows_.Clear();
+    Scan(Path(""));
+    ASSERT_TRUE(Pass().ok());
+    for (dup::Row& row : rows_.rows) row.checked = rows_.RowPath(row) == Path("a/checked");
+    c.change(Path(c.changed == std::string("kept") ? "b/kept" : "a/checked"));
+
+    dup::DeletePlan plan = dup::PlanDelete(rows_, kind_, cursor_);
+    ASSERT_EQ(plan.groups_losing_every_copy, 0);  // the sizes alone tell nothing
+    ASSERT_EQ(plan.checked_rows_changed, 0);
+    const dup::KeptCopies kept = dup::CheckKeptCopies(rows_, kind_, plan, progress_);
+    EXPECT_FALSE(kept.cancelled);
+    EXPECT_EQ(plan.groups_losing_every_copy, c.losing);
+    EXPECT_EQ(plan.checked_rows_changed, c.checked_changed);
+  }
+}
+
+// The question may stay open for long: a kept copy that changes meanwhile is read
+// again once it is answered, and where it no longer holds the bytes, the checked
+// files of its group stay where they are.
+TEST_F(FileKindTest, AKeptCopyChangedWhileTheQuestionIsOpenHoldsItsGroupBack) {
+  Write("a/checked", "report");
+  Write("b/kept", "report");
+  Write("c/other", "unique");
+  Scan(Path(""));
+  ASSERT_TRUE(Pass().ok());
+  for (dup::Row& row : rows_.rows) row.checked = rows_.RowPath(row) != Path("b/kept");
+  dup::DeletePlan plan = dup::PlanDelete(rows_, kind_, cursor_);
+  const dup::KeptCopies kept = dup::CheckKeptCopies(rows_, kind_, plan, progress_);
+  ASSERT_EQ(plan.groups_losing_every_copy, 0);
+  ASSERT_EQ(plan.paths, (std::vector<std::string>{Path("a/checked"), Path("c/other")}));
+  using dup::HoldBack;
+  EXPECT_EQ(dup::FilesToHoldBack(rows_, kind_, plan, kept), (std::vector<HoldBack>{HoldBack::kNone, HoldBack::kNone}));
+
+  fs::remove(root_ / "b/kept");
+  EXPECT_EQ(dup::FilesToHoldBack(rows_, kind_, plan, kept),
+            (std::vector<HoldBack>{HoldBack::kKeptCopyChanged, HoldBack::kNone}));
+}
+
+// A file row whose path holds a folder by the time Delete plans (the list is
+// older than the disk): the row stood for a file, and Delete moves no folder.
+TEST_F(FileKindTest, AFolderThatTookAFileRowsPlaceStays) {
+  Write("a/f", "data");
+  Write("b/f", "data");
+  Scan(Path(""));
+  ASSERT_TRUE(Pass().ok());
+  fs::remove(root_ / "a/f");
+  Write("a/f/inside", "other");
+  for (dup::Row& row : rows_.rows) row.checked = rows_.RowPath(row) == Path("a/f");
+  dup::DeletePlan plan = dup::PlanDelete(rows_, kind_, cursor_);
+  const dup::KeptCopies kept = dup::CheckKeptCopies(rows_, kind_, plan, progress_);
+  ASSERT_EQ(plan.paths, std::vector<std::string>{Path("a/f")});
+  EXPECT_EQ(dup::FilesToHoldBack(rows_, kind_, plan, kept),
+            std::vector<dup::HoldBack>{dup::HoldBack::kFolderInItsPlace});
 }
 
 }  // namespace

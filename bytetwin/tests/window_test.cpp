@@ -1,4 +1,6 @@
 #include <QAction>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -104,6 +106,77 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
     QCOMPARE(Panel(1), QString("Всего в списке: 3"));
     QCOMPARE(Panel(2), QString("Дубликатов: 0"));
     QVERIFY(Checked().isEmpty());
+  }
+
+  // The disk changes under the list: before the question, a kept copy rewritten with
+  // other bytes of the same length (its time set back) is no copy, and the question
+  // says so; while the question is open, whatever takes the checked file's place,
+  // or the loss of the kept copy, leaves the checked file where it is, and the
+  // report lists it.
+  void deleteChecksTheDiskAgainAtTheMomentItMoves() {
+    const auto set_back = [](const QString& path, const std::function<void()>& change) {
+      const QDateTime modified = QFileInfo(path).lastModified();
+      change();
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::ReadWrite));
+      QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    };
+    struct Case {
+      const char* what;
+      std::function<void()> before;  // between the pass and Delete
+      std::function<void()> during;  // while the question is open
+      QString note;
+      bool checked_stays;
+    };
+    const QString losing = "Групп дубликатов, от которых не останется ни одной копии: 1.";
+    const Case cases[] = {
+        {"nothing changes", [] {}, [] {}, "", false},
+        {"kept copy rewritten, time set back",
+         [&] { set_back(Path("tree/sub/b.txt"), [&] { Write("tree/sub/b.txt", "HELLO"); }); }, [] {}, losing, false},
+        {"checked file replaced by a folder", [] {},
+         [&] {
+           QFile::remove(Path("tree/a.txt"));
+           Write("tree/a.txt/other", "other");
+         },
+         "", true},
+        {"its folder swapped for a link", [] {},
+         [&] {
+           Write("elsewhere/a.txt", "other");
+           QVERIFY(QDir().rename(Path("tree"), Path("moved")));
+           QVERIFY(QFile::link(Path("elsewhere"), Path("tree")));
+         },
+         "", true},
+        {"kept copy deleted", [] {}, [&] { QFile::remove(Path("tree/sub/b.txt")); }, "", true},
+        {"kept copy rewritten", [] {},
+         [&] { set_back(Path("tree/sub/b.txt"), [&] { Write("tree/sub/b.txt", "HELLO"); }); }, "", true},
+    };
+    for (const Case& c : cases) {
+      qInfo() << c.what;
+      cleanup();
+      init();
+      QDir(data_.filePath("Trash")).removeRecursively();
+      form_->FormCreate({Arg("tree")});
+      Check("a.txt");
+      c.before();
+      QString note;
+      confirm_trash_ = [&](QWidget*, qsizetype, const QString& n) {
+        note = n;
+        c.during();
+        return true;
+      };
+      QStringList failures;
+      report_trash_failures_ = [&](QWidget*, const QStringList& f) { failures = f; };
+      Trigger("Delete1");
+      QCOMPARE(note, c.note);
+      QCOMPARE(Row("a.txt") >= 0, c.checked_stays);
+      QCOMPARE(failures.size(), c.checked_stays ? 1 : 0);
+      QCOMPARE(trash_report_.left_changed, c.checked_stays ? 1 : 0);
+      QCOMPARE(QDir(data_.filePath("Trash/files")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(),
+               c.checked_stays ? 0 : 1);
+      if (QFileInfo::exists(Path("elsewhere/a.txt"))) {
+        QVERIFY(QFileInfo::exists(Path("moved/a.txt")));
+      }
+    }
   }
 
   void keysStillMoveThroughTheList() {

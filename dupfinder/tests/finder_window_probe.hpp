@@ -31,12 +31,14 @@ class FinderWindowProbe {
     errors_.clear();
     confirm_trash_ = nullptr;
     report_trash_failures_ = nullptr;
+    trash_report_ = {};
     form_->SetDialogs({[this](QWidget*, const QString& message) { errors_ << message; },
                        {[this](QWidget* parent, qsizetype count, const QString& note) {
                           return confirm_trash_ && confirm_trash_(parent, count, note);
                         },
-                        [this](QWidget* parent, const QStringList& failures) {
-                          if (report_trash_failures_) report_trash_failures_(parent, failures);
+                        [this](QWidget* parent, const TrashReport& report) {
+                          trash_report_ = report;
+                          if (report_trash_failures_) report_trash_failures_(parent, report.lines);
                         }}});
   }
 
@@ -93,6 +95,7 @@ class FinderWindowProbe {
   QStringList errors_;
   std::function<bool(QWidget* parent, qsizetype count, const QString& note)> confirm_trash_;
   std::function<void(QWidget* parent, const QStringList& failures)> report_trash_failures_;
+  TrashReport trash_report_;  // the last report of files that did not go
 };
 
 }  // namespace kit::dup::testing

@@ -19,6 +19,7 @@
 #include "dupfinder/partner_groups.hpp"
 #include "dupfinder/tests/bind_mount.hpp"
 #include "dupfinder/tests/crc_forge.hpp"
+#include "dupfinder/tests/scoped_env.hpp"
 #include "dupfinder/tests/temp_tree_test.hpp"
 #include "platform/io_error.hpp"
 
@@ -268,6 +269,32 @@ TEST_F(FolderKindTest, DeleteSeesOneFolderUnderTwoPaths) {
       EXPECT_EQ(store.size(), rows_before - 2);
       EXPECT_EQ(RowsNamed(store, "sub").size(), 2u);  // its files stay
     }
+  }
+}
+
+// A folder moved to the trash keeps its files there: it is gone already, never
+// the copy that stays, whichever order the list is in.
+TEST_F(FolderKindTest, AFolderInTheTrashIsNeverTheOneThatStays) {
+  const dup::testing::ScopedEnv data_home("XDG_DATA_HOME", R() + "/home/.local/share");
+  for (const char* own : {"home/Docs", "home/-docs", "home/~docs"}) {
+    SCOPED_TRACE(own);
+    fs::remove_all(root_);
+    for (const std::string& folder : {std::string("home/.local/share/Trash/files/Docs"), std::string(own)}) {
+      Write(folder + "/a", "one");
+      Write(folder + "/b", "two");
+    }
+    RowStore store = ScanAndPass({R()});
+    dup::CheckDuplicates(store);
+    const auto row_of = [&](const std::string& path) -> dup::Row& {
+      return *std::find_if(store.rows.begin(), store.rows.end(),
+                           [&](const dup::Row& row) { return store.RowPath(row) == path; });
+    };
+    EXPECT_TRUE(row_of(R() + "/home/.local/share/Trash/files/Docs").checked);
+    EXPECT_FALSE(row_of(R() + "/" + own).checked);
+
+    for (dup::Row& row : store.rows) row.checked = false;
+    row_of(R() + "/" + own).checked = true;
+    EXPECT_EQ(dup::PlanDelete(store, FolderKind(), cursor_).groups_losing_every_copy, 1);
   }
 }
 

@@ -249,6 +249,28 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
     QCOMPARE(Row("odd"), -1);
   }
 
+  // A file of the checked folder replaced by a folder while the question is open:
+  // that folder and what it holds stay (Delete moves files only), the report lists
+  // it, and the folder's other file goes.
+  void aFolderThatTookAFilesPlaceDuringTheQuestionStays() {
+    form_->FormCreate({Arg("")});
+    Check("twin1");
+    confirm_trash_ = [&](QWidget*, qsizetype, const QString&) {
+      QFile::remove(Path("twin1/a.txt"));
+      Write("twin1/a.txt/kept", "other");
+      return true;
+    };
+    QStringList failures;
+    report_trash_failures_ = [&](QWidget*, const QStringList& f) { failures = f; };
+    Trigger("Delete1");
+    QCOMPARE(failures.size(), 1);
+    QCOMPARE(trash_report_.left_changed, 1);
+    QVERIFY(QFile::exists(Path("twin1/a.txt/kept")));
+    QVERIFY(!QFile::exists(Path("twin1/b.txt")));
+    const QDir trashed(data_.filePath("Trash/files"));
+    QVERIFY(trashed.entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());  // no folder went
+  }
+
   void deleteOfAFolderThatCannotBeEnteredDeletesNothing() {
     form_->FormCreate({Arg("")});
     bool asked = false;

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -314,6 +316,98 @@ TEST_F(TrashCanTest, EntriesUnderABindMountGoByTheFileSystemsOwnMount) {
   UseDataFolder(root_ + "/bound/data");
   File("real/part/h");
   EXPECT_EQ(MoveToTrashCan(root_ + "/bound/h").trashed_file, data_ + "/Trash/files/h");
+}
+
+// Between the question and the move the disk may change under the list. An
+// entry moves only while it is the one that was stamped; whatever took its name's
+// place stays where it is, and so does everything else.
+TEST_F(TrashCanTest, AnEntryMovesOnlyWhileItIsTheOneStamped) {
+  struct Case {
+    const char* what;
+    std::function<void()> change;  // what happens while the question is open
+    bool moves;
+  };
+  const std::string file = root_ + "/t/dir/report.txt";
+  const Case cases[] = {
+      {"nothing", [] {}, true},
+      {"only read", [&] { Slurp(file); }, true},
+      {"replaced by a folder holding other files",
+       [&] {
+         fs::remove(file);
+         File("t/dir/report.txt/other.txt", "other");
+       },
+       false},
+      {"a folder of the path swapped for a link",
+       [&] {
+         File("t/elsewhere/report.txt", "unrelated");
+         fs::rename(root_ + "/t/dir", root_ + "/t/moved");
+         fs::create_directory_symlink(root_ + "/t/elsewhere", root_ + "/t/dir");
+       },
+       false},
+      {"replaced by a new file of the same size",
+       [&] {
+         Write(file + ".new", "CONTENTS");
+         fs::rename(file + ".new", file);
+       },
+       false},
+      {"written to", [&] { std::ofstream(file, std::ios::app) << "more"; }, false},
+      {"overwritten with as many bytes, its time set back",
+       [&] {
+         struct stat before;
+         ::stat(file.c_str(), &before);
+         std::ofstream(file, std::ios::binary | std::ios::in) << "CONTENTS";
+         const timespec times[2] = {before.st_atim, before.st_mtim};
+         ::utimensat(AT_FDCWD, file.c_str(), times, 0);
+       },
+       false},
+      {"gone", [&] { fs::remove(file); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root_ + "/t");
+    fs::remove_all(data_);
+    File("t/dir/report.txt");
+    const std::optional<EntryStamp> stamp = StampEntry(file);
+    ASSERT_TRUE(stamp);
+    c.change();
+    const TrashMove move = MoveToTrashCan(file, &*stamp);
+    EXPECT_EQ(move.error == 0, c.moves);
+    EXPECT_EQ(move.changed, !c.moves);
+    if (c.moves) continue;
+    EXPECT_EQ(move.error, ESTALE);
+    // Nothing went: no entry, no info file, and whatever stands at the path is still there.
+    EXPECT_FALSE(Exists(data_ + "/Trash/info") && !Listing(data_ + "/Trash/info").empty());
+    EXPECT_TRUE(!Exists(data_ + "/Trash/files") || Listing(data_ + "/Trash/files").empty());
+    if (Exists(root_ + "/t/elsewhere/report.txt")) {
+      EXPECT_EQ(Slurp(root_ + "/t/elsewhere/report.txt"), "unrelated");
+    }
+    if (Exists(file + "/other.txt")) {
+      EXPECT_EQ(Slurp(file + "/other.txt"), "other");
+    }
+  }
+}
+
+// A read-only bind mount of a writable folder: what rm and mv refuse through the
+// path given, the trash refuses too, rather than going out by the writable mount.
+TEST_F(TrashCanTest, AReadOnlyBindMountRefusesAsAReadOnlyFileSystemDoes) {
+  const std::string file = File("real/f", "only copy");
+  const std::string bound = root_ + "/ro";
+  fs::create_directories(bound);
+  if (::mount((root_ + "/real").c_str(), bound.c_str(), nullptr, MS_BIND, nullptr) != 0)
+    GTEST_SKIP() << "mounting is not permitted here";
+  mounts_.push_back(bound);
+  if (::mount(nullptr, bound.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+    GTEST_SKIP() << "read-only remounts are not permitted here";
+  ASSERT_NE(::unlink((bound + "/f").c_str()), 0);  // as rm would find it
+  ASSERT_EQ(errno, EROFS);
+  const std::optional<EntryStamp> stamp = StampEntry(bound + "/f");
+  for (const EntryStamp* expected : {static_cast<const EntryStamp*>(nullptr), stamp ? &*stamp : nullptr}) {
+    const TrashMove move = MoveToTrashCan(bound + "/f", expected);
+    EXPECT_EQ(move.error, EROFS);
+    EXPECT_FALSE(move.changed);
+  }
+  EXPECT_EQ(Slurp(file), "only copy");
+  EXPECT_TRUE(!Exists(data_ + "/Trash/files") || Listing(data_ + "/Trash/files").empty());
 }
 
 }  // namespace

@@ -217,7 +217,7 @@ class PlatformQtTest : public QObject {
                                       note = n;
                                       return answer;
                                     },
-                                    [&](QWidget*, const QStringList& f) { failures = f; }};
+                                    [&](QWidget*, const kit::TrashReport& r) { failures = r.lines; }};
 
     kit::TrashOutcome declined = kit::MoveToTrash(nullptr, {moved.toStdString()}, "note", dialogs);
     QVERIFY(!declined.confirmed);
@@ -235,7 +235,7 @@ class PlatformQtTest : public QObject {
     QVERIFY(!QFile::exists(moved));
     QVERIFY(QFile::exists(kept));
     QVERIFY(QFile::exists(data_.filePath("Trash/files/moved")));
-    QCOMPARE(failures, QStringList{files.filePath("missing") + ": " + qt_error_string(ENOENT)});
+    QCOMPARE(failures, QStringList{files.filePath("missing") + ": файл не найден"});
   }
 
   // A trash reader gives back exactly the names that went, whatever bytes they hold;
@@ -254,7 +254,7 @@ class PlatformQtTest : public QObject {
     qputenv("XDG_DATA_HOME", QFile::encodeName(fresh));
     QStringList failures;
     const kit::TrashDialogs dialogs{[](QWidget*, qsizetype, const QString&) { return true; },
-                                    [&](QWidget*, const QStringList& f) { failures = f; }};
+                                    [&](QWidget*, const kit::TrashReport& r) { failures = r.lines; }};
 
     const kit::TrashOutcome done = kit::MoveToTrash(nullptr, paths, {}, dialogs);
     QCOMPARE(failures, QStringList{});
@@ -272,6 +272,47 @@ class PlatformQtTest : public QObject {
   }
 
   // The trash holds names the toolkit cannot spell: removed by their bytes.
+  // Two names of one file (hard links) both stamped: moving the first sets the
+  // file's change time anew, and the second still goes.
+  void trashMovesEveryNameOfAFileThatWasStamped() {
+    QTemporaryDir files;
+    const std::string first = QFile::encodeName(files.filePath("first")).toStdString();
+    const std::string second = QFile::encodeName(files.filePath("second")).toStdString();
+    std::FILE* file = std::fopen(first.c_str(), "w");
+    QVERIFY(file);
+    std::fclose(file);
+    QCOMPARE(::link(first.c_str(), second.c_str()), 0);
+    kit::TrashRequest request;
+    request.paths = {first, second};
+    for (const std::string& path : request.paths) request.stamps.push_back(kit::StampEntry(path));
+    QStringList failures;
+    const kit::TrashDialogs dialogs{[](QWidget*, qsizetype, const QString&) { return true; },
+                                    [&](QWidget*, const kit::TrashReport& r) { failures = r.lines; }};
+    QCOMPARE(kit::MoveToTrash(nullptr, request, dialogs).moved, (std::vector<bool>{true, true}));
+    QCOMPARE(failures, QStringList{});
+  }
+
+  // What the report says after a run: Cancel is no failure, and the files it left are
+  // told apart from those the system refused; the common errors read in Russian.
+  void trashReportTellsCancelFailuresAndChangesApart() {
+    kit::TrashReport cancelled;
+    cancelled.moved = 3;
+    cancelled.left_by_cancel = 7;
+    QCOMPARE(cancelled.Heading(),
+             QString("Перемещено в корзину файлов: 3. Остальные файлы (7) остались на месте: перемещение отменено."));
+    kit::TrashReport mixed;
+    mixed.failed = 2;
+    mixed.left_changed = 1;
+    QCOMPARE(mixed.Heading(), QString("Не удалось переместить в корзину файлов: 2.\n"
+                                      "Оставлено на месте файлов, изменившихся после вопроса: 1."));
+    const std::pair<int, QString> texts[] = {{EACCES, "нет доступа"},
+                                             {EPERM, "нет доступа"},
+                                             {EROFS, "файловая система доступна только для чтения"},
+                                             {ENOTDIR, "часть пути не является папкой"},
+                                             {ENOSPC, "нет места на диске"}};
+    for (const auto& [error, text] : texts) QCOMPARE(kit::TrashErrorText(error), text);
+  }
+
   void cleanupTestCase() { std::filesystem::remove_all(QFile::encodeName(data_.path()).toStdString()); }
 
  private:
