@@ -7,6 +7,7 @@
 #include <immintrin.h>
 
 #include "checksum/crc_polynomial.hpp"
+#include "platform/cpu_features.hpp"
 
 #define KIT_PCLMUL __attribute__((target("pclmul")))
 #define KIT_VPCLMUL_AVX2 __attribute__((target("pclmul,avx2,vpclmulqdq")))
@@ -63,9 +64,7 @@ bool CpuHasPclmul() {
 }
 
 // The avx2 check also covers the OS saving the 256-bit registers.
-bool CpuHasVpclmulAvx2() {
-  return CpuHasPclmul() && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("vpclmulqdq");
-}
+bool CpuHasVpclmulAvx2() { return CpuHasPclmul() && kit::CpuHasAvx2() && __builtin_cpu_supports("vpclmulqdq"); }
 
 // Four lanes in flight hide the multiplier's latency.
 KIT_PCLMUL uint32_t UpdateCrcPclmul(uint32_t crc, const unsigned char* p, size_t n) {

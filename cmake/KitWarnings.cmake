@@ -1,33 +1,10 @@
-# kit_warnings(target): the house warning set for our own code.
-# On Windows it also swaps each source X.cpp that has a twin X_win.cpp beside it for
-# that twin (the platform's side of a file lives next to the POSIX one), and gives
-# every program the Windows manifest.
+# kit_warnings(target): the house warning set for our own code. On Windows every
+# program also carries the manifest: UTF-8 as its code page, common controls 6, no
+# elevation. (Which platform's files a target compiles: cmake/KitWindowsTwins.cmake.)
 function(kit_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
-  if(WIN32)
-    kit_use_windows_twins(${target})
-  endif()
-endfunction()
-
-function(kit_use_windows_twins target)
-  get_target_property(sources ${target} SOURCES)
-  set(swapped)
-  foreach(source IN LISTS sources)
-    get_filename_component(stem ${source} NAME_WLE)
-    get_filename_component(dir ${source} DIRECTORY)
-    if(NOT IS_ABSOLUTE "${dir}")
-      set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
-    endif()
-    if(source MATCHES "\\.cpp$" AND EXISTS ${dir}/${stem}_win.cpp)
-      list(APPEND swapped ${dir}/${stem}_win.cpp)
-    else()
-      list(APPEND swapped ${source})
-    endif()
-  endforeach()
-  set_property(TARGET ${target} PROPERTY SOURCES ${swapped})
-  # Every program carries the manifest: UTF-8 as its code page, common controls 6, no elevation.
   get_target_property(type ${target} TYPE)
-  if(type STREQUAL EXECUTABLE)
+  if(WIN32 AND type STREQUAL EXECUTABLE)
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/windows/kit.rc)
   endif()
 endfunction()

@@ -1,5 +1,8 @@
 # What the Windows build needs besides the Linux one.
 
+# Each X.cpp with a twin X_win.cpp beside it is built as the twin.
+include(${CMAKE_CURRENT_LIST_DIR}/KitWindowsTwins.cmake)
+
 # xxHash is used header-only (inlined); the host's header serves the cross build too.
 if(NOT EXISTS /usr/include/xxhash.h)
   message(FATAL_ERROR "xxhash.h not found: install libxxhash-dev")

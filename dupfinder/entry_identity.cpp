@@ -1,11 +1,8 @@
 #include "dupfinder/entry_identity.hpp"
 
-#include <stdlib.h>
-#include <sys/stat.h>
-
 #include <functional>
-#include <memory>
 
+#include "dupfinder/entry_lookup.hpp"
 #include "platform/path_parts.hpp"
 
 namespace kit::dup {
@@ -21,11 +18,12 @@ bool EntryResolver::FolderOf(const std::string& path, EntryId& id) {
   std::string folder = DirectoryPart(path);
   if (folder.empty()) return false;
   if (!has_last_ || folder != last_folder_) {
-    struct stat st;
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    uint64_t device = 0, inode = 0;
+    bool is_folder = false;
+    if (!LookUpEntry(folder, device, inode, is_folder) || !is_folder) return false;
     last_folder_ = std::move(folder);
-    last_device_ = static_cast<uint64_t>(st.st_dev);
-    last_inode_ = static_cast<uint64_t>(st.st_ino);
+    last_device_ = device;
+    last_inode_ = inode;
     has_last_ = true;
   }
   id.device = last_device_;
@@ -35,23 +33,21 @@ bool EntryResolver::FolderOf(const std::string& path, EntryId& id) {
 
 bool EntryResolver::Entry(const std::string& path, EntryId& id) {
   if (!FolderOf(path, id)) return false;
-  id.name = NamePart(path);
+  id.name = EntryName(path);
   return true;
 }
 
 bool EntryResolver::Contents(const std::string& path, EntryId& id) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return false;
-  if (!S_ISLNK(st.st_mode)) return Entry(path, id);
-  const std::unique_ptr<char, decltype(&::free)> target(::realpath(path.c_str(), nullptr), &::free);
-  return target != nullptr && Entry(target.get(), id);
+  const std::string contents = ContentsPath(path);
+  return !contents.empty() && Entry(contents, id);
 }
 
 bool EntryResolver::Place(const std::string& path, EntryId& id) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    id.device = static_cast<uint64_t>(st.st_dev);
-    id.inode = static_cast<uint64_t>(st.st_ino);
+  uint64_t device = 0, inode = 0;
+  bool folder = false;
+  if (LookUpEntry(path, device, inode, folder) && folder) {
+    id.device = device;
+    id.inode = inode;
     id.name.clear();
     return true;
   }

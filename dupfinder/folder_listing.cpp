@@ -106,11 +106,4 @@ std::string ResolvedPath(const std::string& path) {
 
 bool WithinPathLimit(std::string_view path) { return path.size() < PATH_MAX; }
 
-std::string JoinPath(const std::string& folder, const std::string& name) {
-  std::string path = folder;
-  if (path.empty() || path.back() != '/') path += '/';
-  path += name;
-  return path;
-}
-
 }  // namespace kit::dup

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/path_parts.hpp"
+
 #ifdef _WIN32
 // Windows has no descriptor for the working folder; a path relative to it goes
 // with this in its place.
@@ -59,6 +61,6 @@ std::string ResolvedPath(const std::string& path);
 bool WithinPathLimit(std::string_view path);
 
 // `folder` + "/" + `name`, without doubling the separator of the root.
-std::string JoinPath(const std::string& folder, const std::string& name);
+using kit::JoinPath;
 
 }  // namespace kit::dup

@@ -102,11 +102,4 @@ bool WithinPathLimit(std::string_view path) {
   return units < MAX_PATH;
 }
 
-std::string JoinPath(const std::string& folder, const std::string& name) {
-  std::string path = folder;
-  if (path.empty() || (path.back() != '\\' && path.back() != '/')) path += '\\';
-  path += name;
-  return path;
-}
-
 }  // namespace kit::dup

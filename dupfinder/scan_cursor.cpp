@@ -1,31 +1,26 @@
 #include "dupfinder/scan_cursor.hpp"
 
-#include <unistd.h>
-
 #include <vector>
+
+#include "dupfinder/path_syntax.hpp"
+#include "platform/path_parts.hpp"
 
 namespace kit::dup {
 
-ScanCursor::ScanCursor() {
-  std::vector<char> buffer(4096);
-  while (::getcwd(buffer.data(), buffer.size()) == nullptr && errno == ERANGE) buffer.resize(buffer.size() * 2);
-  current_ = buffer[0] == '/' ? NormalPath(buffer.data()) : "/";
-}
+ScanCursor::ScanCursor() : current_(NormalPath(WorkingFolder())) {}
 
 std::string ScanCursor::Resolve(std::string_view path) const {
-  if (!path.empty() && path.front() == '/') return NormalPath(path);
-  std::string joined = current_;
-  joined += '/';
-  joined += path;
-  return NormalPath(joined);
+  if (RootOf(path).length > 0) return NormalPath(path);
+  return NormalPath(Anchored(current_, path));
 }
 
 std::string NormalPath(std::string_view absolute) {
+  const PathRoot root = RootOf(absolute);
   std::vector<std::string_view> parts;
-  size_t at = 0;
+  size_t at = root.length;
   while (at <= absolute.size()) {
-    size_t end = absolute.find('/', at);
-    if (end == std::string_view::npos) end = absolute.size();
+    size_t end = at;
+    while (end < absolute.size() && !IsPathSeparator(absolute[end])) ++end;
     const std::string_view part = absolute.substr(at, end - at);
     if (part == "..") {
       if (!parts.empty()) parts.pop_back();
@@ -34,12 +29,12 @@ std::string NormalPath(std::string_view absolute) {
     }
     at = end + 1;
   }
-  std::string normal;
+  std::string normal = root.spelled;
   for (std::string_view part : parts) {
-    normal += '/';
+    if (!normal.empty() && normal.back() != kNativePaths.separator) normal += kNativePaths.separator;
     normal += part;
   }
-  return normal.empty() ? "/" : normal;
+  return normal;
 }
 
 }  // namespace kit::dup

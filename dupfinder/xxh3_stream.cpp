@@ -4,6 +4,7 @@
 #include <xxhash.h>
 
 #include "dupfinder/xxh3_update_avx2.hpp"
+#include "platform/cpu_features.hpp"
 
 namespace kit::dup {
 
@@ -11,22 +12,13 @@ struct Xxh3Stream::State {
   XXH3_state_t xxh;
 };
 
-namespace {
-
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
-}  // namespace
-
 Xxh3Stream::Xxh3Stream() : state_(std::make_unique<State>()) { Reset(); }
 Xxh3Stream::~Xxh3Stream() = default;
 
 void Xxh3Stream::Reset() { XXH3_128bits_reset(&state_->xxh); }
 
 void Xxh3Stream::Update(const void* data, size_t length) {
-  if (HasAvx2()) {
+  if (CpuHasAvx2()) {
     Xxh3UpdateAvx2(&state_->xxh, data, length);
   } else {
     XXH3_128bits_update(&state_->xxh, data, length);

@@ -8,12 +8,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <random>
 #include <string_view>
 #include <vector>
 
+#include "filecipher/temp_name.hpp"
 #include "platform/io_error.hpp"
-#include "platform/path_parts.hpp"
 
 namespace kit::filecipher {
 namespace {
@@ -26,11 +25,6 @@ constexpr uint64_t kWriteBehind = 64 << 20;
 std::function<void()>& BeforeReplace() {
   static std::function<void()> hook;
   return hook;
-}
-
-std::string FolderOf(const std::string& path) {
-  const std::string folder = DirectoryPart(path);
-  return folder.empty() ? "." : folder;
 }
 
 // The file a write to `path` lands in: the end of its chain of symbolic links, so that
@@ -105,12 +99,9 @@ void CopyAttributes(const std::string& from, int to) {
 // that name in `name`. `take` returns false with errno set; EEXIST means try another.
 template <typename Take>
 void TakeTempName(const std::string& target, std::string& name, Take take) {
-  const std::string folder = FolderOf(target);
-  std::random_device random;
+  TempNames names(target);
   for (int attempt = 0;; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
-    name = folder + "/.filecipher-" + suffix;
+    name = names.Next();
     if (take(name)) return;
     const int err = errno;
     name.clear();

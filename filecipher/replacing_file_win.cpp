@@ -2,12 +2,10 @@
 #include <io.h>
 #include <windows.h>
 
-#include <cstdio>
 #include <functional>
-#include <random>
 
 #include "filecipher/replacing_file.hpp"
-#include "platform/path_parts.hpp"
+#include "filecipher/temp_name.hpp"
 #include "platform/win/wide_text.hpp"
 #include "platform/win/win_error.hpp"
 
@@ -21,11 +19,6 @@ std::function<void()>& BeforeReplace() {
 
 HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
-std::string FolderOf(const std::string& path) {
-  const std::string folder = DirectoryPart(path);
-  return folder.empty() ? "." : folder;
-}
-
 }  // namespace
 
 // The temporary file is a C runtime descriptor over a handle created by its UTF-16 name.
@@ -37,12 +30,9 @@ ReplacingFile::ReplacingFile(const std::string& target) : target_(target) {
     throw IoErrorFromWin32(ERROR_ACCESS_DENIED);
   if (attributes != INVALID_FILE_ATTRIBUTES) replaces_ = StampOfPath(target_);
 
-  const std::string folder = FolderOf(target_);
-  std::random_device random;
+  TempNames names(target_);
   for (int attempt = 0; !fd_; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
-    temp_ = folder + "\\.filecipher-" + suffix;
+    temp_ = names.Next();
     const HANDLE handle =
         CreateFileW(WideText(temp_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {

@@ -9,6 +9,7 @@
 #include <immintrin.h>
 #define KIT_X86_SCAN 1
 #include "hexview/scan_kernel.hpp"
+#include "platform/cpu_features.hpp"
 #endif
 
 namespace kit::hexview {
@@ -128,10 +129,9 @@ size_t ByteMatcher::Find(std::span<const unsigned char> bytes, size_t from) cons
   size_t s = from;
 #ifdef KIT_X86_SCAN
   if (probe_bytes_ > 0) {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
     bool found = false;
-    s = avx2 ? ScanProbesAvx2(probe_bytes_, hay, s, last, first_, second_, *this, &found)
-             : ScanProbesFor<Sse2Lanes>(probe_bytes_, hay, s, last, first_, second_, *this, &found);
+    s = CpuHasAvx2() ? ScanProbesAvx2(probe_bytes_, hay, s, last, first_, second_, *this, &found)
+                     : ScanProbesFor<Sse2Lanes>(probe_bytes_, hay, s, last, first_, second_, *this, &found);
     if (found) return s;
   }
 #endif

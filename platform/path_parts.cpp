@@ -22,4 +22,11 @@ std::string DirectoryPart(std::string_view path, PathRule rule) {
   return std::string(path.substr(0, drop_separator ? k - 1 : k));
 }
 
+std::string JoinPath(std::string_view folder, std::string_view name, PathRule rule) {
+  std::string path(folder);
+  if (path.empty() || (path.back() != rule.separator && path.back() != '/')) path += rule.separator;
+  path += name;
+  return path;
+}
+
 }  // namespace kit

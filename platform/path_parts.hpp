@@ -27,4 +27,8 @@ std::string NamePart(std::string_view path, PathRule rule = kNativePaths);
 // path without delimiter has the empty directory part.
 std::string DirectoryPart(std::string_view path, PathRule rule = kNativePaths);
 
+// `folder`, a separator and `name`; no second separator when `folder` ends in one
+// (a root such as "/" or "C:\"). Windows takes "/" as a separator too.
+std::string JoinPath(std::string_view folder, std::string_view name, PathRule rule = kNativePaths);
+
 }  // namespace kit

@@ -132,7 +132,7 @@ case "${1:-}" in
     start=$(date +%s)
     build "$qt"
     # One Wine server for the whole run: each test program then starts in a second, not in ten.
-    export WINEPREFIX="${KIT_WINEPREFIX:-$(pwd)/build-win/wineprefix}" WINEDEBUG=-all
+    export WINEPREFIX="${KIT_WINEPREFIX:-$(pwd)/build-win/wineprefix}" WINEDEBUG=-all LC_ALL=C.UTF-8
     xvfb-run -a sh -c '/usr/lib/wine/wineserver -p; build-win/wine-run.sh cmd /c exit 0 &&
       cd build-win && ctest --output-on-failure; status=$?; /usr/lib/wine/wineserver -k; exit $status'
     echo "Windows part took $(($(date +%s) - start)) s"

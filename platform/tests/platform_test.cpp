@@ -47,6 +47,24 @@ TEST(PathParts, PosixPaths) {
   }
 }
 
+TEST(PathParts, JoinAddsOneSeparator) {
+  struct Case {
+    const char* folder;
+    PathRule rule;
+    const char* joined;
+  };
+  const Case cases[] = {
+      {"/", kPosixPaths, "/x"},
+      {"/a", kPosixPaths, "/a/x"},
+      {"/a/", kPosixPaths, "/a/x"},
+      {"C:\\", kWindowsPaths, "C:\\x"},
+      {"C:\\a", kWindowsPaths, "C:\\a\\x"},
+      {"C:/a/", kWindowsPaths, "C:/a/x"},
+      {"\\\\server\\share", kWindowsPaths, "\\\\server\\share\\x"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(JoinPath(c.folder, "x", c.rule), c.joined) << c.folder;
+}
+
 TEST(Arguments, CountingStopsAtFirstEmptyArgument) {
   const char* argv[] = {"prog", "a b", "c", "", "d", nullptr};
   EXPECT_EQ(ArgumentList(5, argv), (std::vector<std::string>{"a b", "c"}));

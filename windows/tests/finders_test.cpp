@@ -1,10 +1,12 @@
 // The two duplicate finders on Windows, in process: a scan of a small tree with
-// Cyrillic names, its duplicates, and checked rows sent to the recycle bin.
+// Cyrillic names, its duplicates, checked rows sent to the recycle bin, and drops.
 #include <windows.h>
 // After windows.h, which it needs.
 #include <shellapi.h>
 
 #include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QtTest>
 
 #include "bytetwin/file_kind.hpp"
@@ -12,6 +14,7 @@
 #include "dupfinder/tests/finder_window_probe.hpp"
 #include "foldertwin/folder_kind.hpp"
 #include "foldertwin/folder_window.hpp"
+#include "platform/qt/dropped_paths.hpp"
 #include "platform/qt/trash_service.hpp"
 
 namespace {
@@ -26,6 +29,19 @@ qint64 RecycledItems() {
 }
 
 QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
+
+// The shell's drop of these paths onto the window: file URLs with a drive letter.
+void Drop(QWidget* window, const QStringList& paths) {
+  QList<QUrl> urls;
+  for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
+  QMimeData mime;
+  mime.setUrls(urls);
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window, &enter);
+  QVERIFY(enter.isAccepted());
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window, &drop);
+}
 
 }  // namespace
 
@@ -69,6 +85,18 @@ class FileFinderTest : public QObject, private kit::dup::testing::FinderWindowPr
     QVERIFY(recycled >= 0);
     QCOMPARE(RecycledItems(), recycled + 1);
   }
+
+  void dropOfAFolderAndAFileListsTheirFiles() {
+    form_->FormCreate({});
+    Drop(form_.get(), {Path("копии"), Path("отчёт.txt")});
+    QTRY_VERIFY(form_->Idle());
+    QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join('\n')));
+    QCOMPARE(Panel(1), QString("Всего в списке: 3"));
+    QCOMPARE(Cell("другой.txt", 1), Native(Path("копии")));
+    QCOMPARE(Cell("отчёт (2).txt", 1), Native(Path("копии")));
+    QCOMPARE(Cell("отчёт.txt", 1), Native(Path("")));
+    QCOMPARE(Panel(2), QString("Дубликатов: 2"));
+  }
 };
 
 class FolderFinderTest : public QObject, private kit::dup::testing::FinderWindowProbe<kit::foldertwin::FolderKind> {
@@ -105,13 +133,41 @@ class FolderFinderTest : public QObject, private kit::dup::testing::FinderWindow
     QVERIFY(QFile::exists(Path("альфа/x.txt")));
     QCOMPARE(RecycledItems(), recycled + 2);
   }
+
+  void dropOfAFolderAndAFileListsTheFolders() {
+    form_->FormCreate({});
+    Drop(form_.get(), {Path("бета"), Path("гамма/x.txt")});
+    QTRY_VERIFY(form_->Idle());
+    QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join('\n')));
+    QStringList names = Column(0);
+    names.sort();
+    QCOMPARE(names, (QStringList{"бета", "вложенная"}));  // the file adds no row
+    QCOMPARE(Cell("вложенная", 1), Native(Path("бета")));
+  }
+};
+
+// The paths of a drop as the shell sends them: drives and shares, in backslashes.
+class DroppedPathsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void areTheLocalPathsInNativeSpelling() {
+    QMimeData mime;
+    mime.setData("text/uri-list",
+                 "file:///C:/a%20b/%D0%B4\r\nfile://server/share/x\r\nhttps://example.org/y\r\n"
+                 "file:relative/z\r\nfile:\r\nfile:///D:/ok\r\n");
+    QStringList paths;
+    for (const std::string& path : kit::DroppedPaths(mime)) paths << QString::fromStdString(path);
+    QCOMPARE(paths, (QStringList{"C:\\a b\\д", "\\\\server\\share\\x", "D:\\ok"}));
+  }
 };
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   FileFinderTest files;
   FolderFinderTest folders;
-  return QTest::qExec(&files, argc, argv) | QTest::qExec(&folders, argc, argv);
+  DroppedPathsTest drops;
+  return QTest::qExec(&files, argc, argv) | QTest::qExec(&folders, argc, argv) | QTest::qExec(&drops, argc, argv);
 }
 
 #include "finders_test.moc"
