@@ -1,0 +1,206 @@
+#include "platform/trash_restore.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+namespace kit {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// Each test works in a temporary folder and points XDG_DATA_HOME into it, so the
+// user's own trash is never touched.
+class TrashRestoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/trash-restore-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    if (const char* data = std::getenv("XDG_DATA_HOME")) saved_data_ = data;
+    ::setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
+  }
+  void TearDown() override {
+    SetRenameNoReplaceForTesting(nullptr);
+    for (const std::string& mount : mounts_) ::umount2(mount.c_str(), MNT_DETACH);
+    fs::remove_all(root_);
+    if (saved_data_) {
+      ::setenv("XDG_DATA_HOME", saved_data_->c_str(), 1);
+    } else {
+      ::unsetenv("XDG_DATA_HOME");
+    }
+  }
+
+  std::string File(const std::string& relative, const std::string& text) {
+    const std::string path = root_ + "/" + relative;
+    fs::create_directories(fs::path(path).parent_path());
+    Write(path, text);
+    return path;
+  }
+
+  TrashMove Trash(const std::string& path) {
+    TrashMove move = MoveToTrashCan(path);
+    EXPECT_EQ(move.error, 0) << path;
+    EXPECT_FALSE(Exists(path));
+    return move;
+  }
+
+  std::string root_;
+  std::optional<std::string> saved_data_;
+  std::vector<std::string> mounts_;
+};
+
+// Home trash (absolute Path=) and a volume's own trash (Path= below its top), names
+// whose Path= is escaped: each file comes back with its bytes, times and mode.
+TEST_F(TrashRestoreTest, EntriesComeBackExactly) {
+  fs::create_directories(root_ + "/vol");
+  const bool volume = ::mount("none", (root_ + "/vol").c_str(), "tmpfs", 0, "mode=0755") == 0;
+  if (volume) mounts_.push_back(root_ + "/vol");
+  for (const std::string folder : {"home", "vol/sub"}) {
+    if (folder.starts_with("vol") && !volume) continue;
+    for (const std::string name : {"plain", "pct%41 space", "line\nbreak", "кириллица", "bad\xff\xfe"}) {
+      const std::string bytes = "bytes of " + name + std::string(5000, '\0');
+      const std::string path = File(folder + "/" + name, bytes);
+      ASSERT_EQ(::chmod(path.c_str(), 0641), 0);
+      const timespec times[2] = {{1'500'000'000, 1}, {1'600'000'000, 123'456'789}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+      struct stat before {};
+      ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+
+      const TrashMove move = Trash(path);
+      const RestoreResult result = RestoreFromTrashCan(move, path);
+      EXPECT_EQ(result.status, RestoreStatus::kRestored) << folder << "/" << name;
+      EXPECT_FALSE(result.info_left);
+      EXPECT_EQ(Slurp(path), bytes);
+      struct stat after {};
+      ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+      EXPECT_EQ(after.st_mode, before.st_mode);
+      EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+      EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_FALSE(Exists(move.trashed_file));
+      EXPECT_FALSE(Exists(move.info_file));
+    }
+  }
+}
+
+TEST_F(TrashRestoreTest, ATakenPlaceIsNeverOverwritten) {
+  const std::string path = File("d/f", "old");
+  const TrashMove move = Trash(path);
+  Write(path, "new");
+  EXPECT_EQ(RestoreFromTrashCan(move, path).status, RestoreStatus::kPlaceTaken);
+  EXPECT_EQ(Slurp(path), "new");
+  EXPECT_EQ(Slurp(move.trashed_file), "old");
+  EXPECT_TRUE(Exists(move.info_file));
+
+  // A folder or a dangling link in its place counts as taken too.
+  ::unlink(path.c_str());
+  fs::create_symlink(root_ + "/nowhere", path);
+  EXPECT_EQ(RestoreFromTrashCan(move, path).status, RestoreStatus::kPlaceTaken);
+  ::unlink(path.c_str());
+  fs::create_directory(path);
+  EXPECT_EQ(RestoreFromTrashCan(move, path).status, RestoreStatus::kPlaceTaken);
+  EXPECT_EQ(Slurp(move.trashed_file), "old");
+}
+
+TEST_F(TrashRestoreTest, EntriesThatLeftTheTrashOrItsNameStayWhereTheyAre) {
+  // Renamed in the trash by the user.
+  const std::string renamed = File("d/renamed", "r");
+  const TrashMove first = Trash(renamed);
+  fs::rename(first.trashed_file, first.trashed_file + ".moved");
+  EXPECT_EQ(RestoreFromTrashCan(first, renamed).status, RestoreStatus::kNotInTrash);
+  EXPECT_FALSE(Exists(renamed));
+  EXPECT_TRUE(Exists(first.info_file));
+
+  // The trash emptied, and another file of the same name trashed since: it takes
+  // the same name in the trash, and is not ours to put back.
+  const std::string ours = File("a/x", "ours");
+  const TrashMove move = Trash(ours);
+  fs::remove(move.trashed_file);
+  fs::remove(move.info_file);
+  const std::string other = File("b/x", "other");
+  const TrashMove later = Trash(other);
+  ASSERT_EQ(later.trashed_file, move.trashed_file);
+  EXPECT_EQ(RestoreFromTrashCan(move, ours).status, RestoreStatus::kNotInTrash);
+  EXPECT_FALSE(Exists(ours));
+  EXPECT_EQ(Slurp(later.trashed_file), "other");
+
+  // Its folder gone.
+  fs::remove_all(root_ + "/b");
+  EXPECT_EQ(RestoreFromTrashCan(later, other).status, RestoreStatus::kFolderGone);
+  EXPECT_EQ(Slurp(later.trashed_file), "other");
+  EXPECT_TRUE(Exists(later.info_file));
+}
+
+// A file system that cannot rename without replacing: files go back by link and
+// unlink, which refuse a taken place as well.
+TEST_F(TrashRestoreTest, WithoutNoReplaceRenameFilesGoBackByLink) {
+  SetRenameNoReplaceForTesting([](const char*, const char*) {
+    errno = EINVAL;
+    return -1;
+  });
+  const std::string path = File("d/f", "old");
+  const struct stat before = [&] {
+    struct stat st {};
+    ::lstat(path.c_str(), &st);
+    return st;
+  }();
+  const TrashMove move = Trash(path);
+  Write(path, "new");
+  EXPECT_EQ(RestoreFromTrashCan(move, path).status, RestoreStatus::kPlaceTaken);
+  EXPECT_EQ(Slurp(path), "new");
+  EXPECT_EQ(Slurp(move.trashed_file), "old");
+
+  ::unlink(path.c_str());
+  EXPECT_EQ(RestoreFromTrashCan(move, path).status, RestoreStatus::kRestored);
+  EXPECT_EQ(Slurp(path), "old");
+  struct stat after {};
+  ::lstat(path.c_str(), &after);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 1u);
+  EXPECT_FALSE(Exists(move.trashed_file));
+  EXPECT_FALSE(Exists(move.info_file));
+}
+
+// Two windows undoing the same Delete at once: the entry comes back once, and the
+// other learns it is no longer in the trash.
+TEST_F(TrashRestoreTest, TwoRestoresAtOnceRestoreOnce) {
+  for (int round = 0; round < 20; ++round) {
+    const std::string path = File("race/f" + std::to_string(round), "bytes");
+    const TrashMove move = Trash(path);
+    RestoreResult a, b;
+    std::thread one([&] { a = RestoreFromTrashCan(move, path); });
+    std::thread two([&] { b = RestoreFromTrashCan(move, path); });
+    one.join();
+    two.join();
+    EXPECT_EQ((a.status == RestoreStatus::kRestored) + (b.status == RestoreStatus::kRestored), 1);
+    for (const RestoreResult& r : {a, b})
+      EXPECT_TRUE(r.status == RestoreStatus::kRestored || r.status == RestoreStatus::kNotInTrash);
+    EXPECT_EQ(Slurp(path), "bytes");
+  }
+}
+
+}  // namespace
+}  // namespace kit

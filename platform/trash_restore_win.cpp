@@ -1,0 +1,14 @@
+#include <cerrno>
+
+#include "platform/trash_restore.hpp"
+
+namespace kit {
+
+// Not yet on Windows: the Recycle Bin gives entries back through the shell.
+RestoreResult RestoreFromTrashCan(const TrashMove&, const std::string&) {
+  return {RestoreStatus::kFailed, ENOSYS, false};
+}
+
+void SetRenameNoReplaceForTesting(RenameNoReplaceFunction) {}
+
+}  // namespace kit
