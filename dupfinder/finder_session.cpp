@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <numeric>
 
 #include "dupfinder/delete_check.hpp"
 #include "dupfinder/delete_plan.hpp"
@@ -345,6 +346,75 @@ void FinderSession::SortByColumn(int column) {
           }
           SelectCarried();
           if (error) Fail(error);
+        });
+  });
+}
+
+// --- Commands with work that reads the disk ----------------------------------
+
+void CommandSteps::Work(const std::string& phase, std::function<void()> work,
+                        std::function<void(std::exception_ptr)> done) const {
+  session_->Work(phase, std::move(work), std::move(done));
+}
+
+void CommandSteps::ChangeChecks(const std::function<void(RowStore& rows)>& change) const {
+  FinderSession& session = *session_;
+  session.ChangeRows(RowsChange::kChecks, 0, [&] { change(session.store_); });
+}
+
+void CommandSteps::SetPanel(int panel, const std::string& text) const { session_->view_.set_panel(panel, text); }
+
+void CommandSteps::Fail(std::exception_ptr error) const { session_->Fail(std::move(error)); }
+
+const RowStore& CommandSteps::Rows() const { return session_->store_; }
+
+Progress& CommandSteps::WorkProgress() const { return session_->progress_; }
+
+void FinderSession::RunWorkCommand(std::function<void(const CommandSteps& steps)> command) {
+  Schedule([this, command = std::move(command)] {
+    progress_.Reset();
+    command(CommandSteps(*this));
+  });
+}
+
+void FinderSession::KeepInSelectedFolder() { RunCheckCommand(dup::KeepInFoldersOf); }
+
+void FinderSession::KeepShortestPath() {
+  RunCheckCommand([](RowStore& rows, const Selection&) { dup::KeepShortestPath(rows); });
+}
+
+void FinderSession::KeepOldest(ModTimeReader read) { KeepByAge(KeepAge::kOldest, std::move(read)); }
+
+void FinderSession::KeepNewest(ModTimeReader read) { KeepByAge(KeepAge::kNewest, std::move(read)); }
+
+void FinderSession::KeepByAge(KeepAge age, ModTimeReader read) {
+  RunWorkCommand([this, age, read = std::move(read)](const CommandSteps& steps) {
+    auto times = std::make_shared<std::vector<std::optional<ModTime>>>();
+    steps.Work(
+        "Чтение дат изменения",
+        [this, times, read] {
+          ScanCursor cursor = cursor_;  // the scan's cursor stays where it is
+          *times = ReadRowTimes(store_, kind_, cursor, read, [this] { return progress_.Cancelled(); });
+        },
+        [this, steps, age, times](std::exception_ptr error) {
+          if (error) return steps.Fail(error);
+          if (progress_.Cancelled()) return;  // partly read times would choose on a guess
+          steps.ChangeChecks([&](RowStore& rows) { dup::KeepByTime(rows, age, *times); });
+        });
+  });
+}
+
+void FinderSession::SaveList(std::string path, std::vector<CsvColumn> columns) {
+  RunWorkCommand([this, path = std::move(path), columns = std::move(columns)](const CommandSteps& steps) {
+    steps.Work(
+        "Сохранение списка",
+        [this, path, columns] {
+          std::vector<size_t> order(store_.size());
+          std::iota(order.begin(), order.end(), size_t{0});
+          SaveListCsv(path, store_, order, columns);
+        },
+        [steps](std::exception_ptr error) {
+          if (error) steps.Fail(error);
         });
   });
 }

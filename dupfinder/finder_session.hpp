@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "dupfinder/finder_kind.hpp"
+#include "dupfinder/keep_rules.hpp"
 #include "dupfinder/list_commands.hpp"
+#include "dupfinder/list_csv.hpp"
 #include "dupfinder/row_store.hpp"
 #include "dupfinder/sort_rules.hpp"
 #include "platform/trash_can.hpp"
@@ -67,6 +69,32 @@ struct SessionView {
   std::function<void()> became_idle;
 };
 
+class FinderSession;
+
+// What a command whose work reads the disk may do. Every call is made on the
+// session's thread while the command runs: from the command itself or from the
+// `done` of one of its steps.
+class CommandSteps {
+ public:
+  explicit CommandSteps(FinderSession& session) : session_(&session) {}
+  // Runs `work` on a worker thread, then `done` with what it threw. The command
+  // lasts until the `done` of its last step has returned, and nothing changes
+  // the rows meanwhile, so `work` may read Rows().
+  void Work(const std::string& phase, std::function<void()> work, std::function<void(std::exception_ptr)> done) const;
+  // Changes the rows' checked flags, between steps of work.
+  void ChangeChecks(const std::function<void(RowStore& rows)>& change) const;
+  // Status bar panel 0, 1 or 2.
+  void SetPanel(int panel, const std::string& text) const;
+  // Shown once the command has ended.
+  void Fail(std::exception_ptr error) const;
+  const RowStore& Rows() const;
+  // The work's progress and Cancel, cleared when the command begins.
+  Progress& WorkProgress() const;
+
+ private:
+  FinderSession* session_;
+};
+
 // The result list of a duplicate finder and everything done to it, without a
 // window: the rows, the sort state and the scan cursor; the batches of start-up,
 // drops, hand-offs and Delete with their failure rules; the list's commands.
@@ -105,6 +133,21 @@ class FinderSession {
   // A command that may reorder, add or remove rows (the selection follows its
   // rows); it runs once nothing else does.
   void RunListCommand(std::function<void(RowStore& rows, const Selection& selected)> command);
+  // A command with work on a worker thread; it runs once nothing else does.
+  void RunWorkCommand(std::function<void(const CommandSteps& steps)> command);
+
+  // "Отметить копии, кроме": in every partner group one copy stays unchecked and
+  // the others are checked (dupfinder/keep_rules.hpp). The copies in the folders
+  // of the selected rows or below them.
+  void KeepInSelectedFolder();
+  // The copy changed first or last, its time read from the disk by `read` on a
+  // worker thread; after Cancel the checks stay as they were.
+  void KeepOldest(ModTimeReader read = ReadModTime);
+  void KeepNewest(ModTimeReader read = ReadModTime);
+  void KeepShortestPath();
+  // "Сохранить список...": the rows in list order as CSV, written to `path` on a
+  // worker thread under a temporary name first; `columns` as the window shows them.
+  void SaveList(std::string path, std::vector<CsvColumn> columns);
 
   // The user's tick in a row's check box; refused (false) while work reads the rows.
   bool SetChecked(size_t row, bool checked);
@@ -142,6 +185,8 @@ class FinderSession {
   void Abandon(std::exception_ptr error);
   void Fail(std::exception_ptr error) { errors_.push_back(std::move(error)); }
   void Batch(const std::vector<std::string>& paths);
+  void KeepByAge(KeepAge age, ModTimeReader read);
+  friend class CommandSteps;
 
   // Row changes that may move rows carry the view's selection along.
   void CarrySelection();

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -24,6 +26,26 @@
 #include "platform/qt/single_instance.hpp"
 
 namespace kit::dup {
+namespace {
+
+// The desktop's dialogs for the commands that ask beyond errors and the trash.
+QString ChooseListFile(QWidget* parent) {
+  QFileDialog dialog(parent, QString::fromUtf8("Сохранить список"), QString(),
+                     QString::fromUtf8("Таблицы CSV (*.csv)"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix("csv");
+  return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+}
+
+bool AskYesNo(QWidget* parent, const QString& question) {
+  return QMessageBox::question(parent, parent->windowTitle(), question) == QMessageBox::Yes;
+}
+
+void ShowMessage(QWidget* parent, const QString& message) {
+  QMessageBox::information(parent, parent->windowTitle(), message);
+}
+
+}  // namespace
 
 TForm1::TForm1(const FinderKind& kind, const WindowLayout& layout, QWidget* parent)
     : QMainWindow(parent),
@@ -31,7 +53,7 @@ TForm1::TForm1(const FinderKind& kind, const WindowLayout& layout, QWidget* pare
       dialogs_{[](QWidget* window, const QString& message) {
                  QMessageBox::critical(window, window->windowTitle(), message);
                },
-               DesktopTrashDialogs()},
+               DesktopTrashDialogs(), ChooseListFile, AskYesNo, ShowMessage},
       session_(kind, MakeView()),
       jobs_(*this) {
   BuildWindow(layout);
@@ -136,10 +158,18 @@ void TForm1::BuildWindow(const WindowLayout& layout) {
   AddAction(MainMenu1, "Clear1", "Clear", &TForm1::Clear1Click);
   AddAction(MainMenu1, "Delete1", "Delete", &TForm1::Delete1Click);
   AddAction(MainMenu1, "OnlyDup", "Оставить только дубликаты", &TForm1::OnlyDupClick);
+  AddAction(MainMenu1, "SaveList1", "Сохранить список...", &TForm1::SaveList1Click);
 
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName("PopupMenu1");
   AddAction(PopupMenu1, "Checkdublicate1", layout.check_duplicate_caption.c_str(), &TForm1::Checkdublicate1Click);
+  QMenu* KeepExcept1 = PopupMenu1->addMenu(QString::fromUtf8("Отметить копии, кроме"));
+  KeepExcept1->setObjectName("KeepExcept1");
+  KeepExcept1->menuAction()->setObjectName("KeepExceptItem1");
+  AddAction(KeepExcept1, "KeepInFolder1", "в папке выделенной строки", &TForm1::KeepInFolder1Click);
+  AddAction(KeepExcept1, "KeepOldest1", "самой старой", &TForm1::KeepOldest1Click);
+  AddAction(KeepExcept1, "KeepNewest1", "самой новой", &TForm1::KeepNewest1Click);
+  AddAction(KeepExcept1, "KeepShortest1", "с самым коротким путём", &TForm1::KeepShortest1Click);
   AddAction(PopupMenu1, "Invert1", "Invert", &TForm1::Invert1Click);
   PopupMenu1->addSeparator()->setObjectName("N2");
   AddAction(PopupMenu1, "Checkall1", "Check all", &TForm1::Checkall1Click);
@@ -237,6 +267,21 @@ void TForm1::Uncheckall1Click() { session_.UncheckAll(); }
 void TForm1::Checkselected1Click() { session_.CheckSelected(); }
 void TForm1::Uncheckselected1Click() { session_.UncheckSelected(); }
 void TForm1::ListView1ColumnClick(int column) { session_.SortByColumn(column); }
+void TForm1::KeepInFolder1Click() { session_.KeepInSelectedFolder(); }
+void TForm1::KeepOldest1Click() { session_.KeepOldest(); }
+void TForm1::KeepNewest1Click() { session_.KeepNewest(); }
+void TForm1::KeepShortest1Click() { session_.KeepShortestPath(); }
+
+void TForm1::SaveList1Click() {
+  const QString chosen = dialogs_.choose_list_file(this);
+  if (chosen.isEmpty()) return;
+  std::vector<CsvColumn> columns;
+  for (int column = 0; column < kColumnCount; ++column) {
+    const QString caption = model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    columns.push_back({column, caption.toStdString()});
+  }
+  session_.SaveList(QFile::encodeName(chosen).toStdString(), std::move(columns));
+}
 
 // --- The list's selection ----------------------------------------------------
 

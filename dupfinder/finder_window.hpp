@@ -40,12 +40,20 @@ class TForm1 : public QMainWindow {
   struct Dialogs {
     std::function<void(QWidget* parent, const QString& message)> show_error;
     TrashDialogs trash;  // Delete's confirmation and its report of files that did not go
+    // The file "Сохранить список..." writes to; empty when cancelled.
+    std::function<QString(QWidget* parent)> choose_list_file;
+    // A question with the answers yes and no.
+    std::function<bool(QWidget* parent, const QString& question)> ask;
+    // A message that needs no answer.
+    std::function<void(QWidget* parent, const QString& message)> show_message;
   };
 
   TForm1(const FinderKind& kind, const WindowLayout& layout, QWidget* parent = nullptr);
   ~TForm1() override;
 
   void SetDialogs(Dialogs dialogs) { dialogs_ = std::move(dialogs); }
+  // The dialogs, for commands a finder adds to the window.
+  const Dialogs& CurrentDialogs() const { return dialogs_; }
 
   // The start-up batch over the command line.
   void FormCreate(const std::vector<std::string>& arguments);
@@ -66,6 +74,11 @@ class TForm1 : public QMainWindow {
   void Uncheckall1Click();
   void Checkselected1Click();
   void Uncheckselected1Click();
+  void KeepInFolder1Click();
+  void KeepOldest1Click();
+  void KeepNewest1Click();
+  void KeepShortest1Click();
+  void SaveList1Click();
   void ListView1ColumnClick(int column);
 
   const SortState& Sort() const { return session_.Sort(); }

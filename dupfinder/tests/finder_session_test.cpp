@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <stdexcept>
+#include <tuple>
 
 #include "dupfinder/tests/fake_kind.hpp"
 #include "dupfinder/tests/temp_tree_test.hpp"
@@ -95,6 +99,10 @@ class FinderSessionTest : public testing::TempTreeTest {
     return checks;
   }
   std::string P(const std::string& relative) const { return (root_ / relative).string(); }
+  size_t RowOf(const std::string& name) const {
+    const std::vector<std::string> names = RowNames();
+    return static_cast<size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+  }
 
   FakeKind kind_;
   std::vector<std::string> log_;
@@ -304,6 +312,107 @@ TEST_F(FinderSessionTest, CancelBeforeTheQuestionMovesNothing) {
   EXPECT_TRUE(trashed_.empty());
   EXPECT_EQ(RowNames().size(), 2u);
   EXPECT_TRUE(session_.Idle());
+}
+
+// Three partner groups in several folders, found by a scan of "/t": f1 and f2,
+// g1 and g2, h1 and h2.
+class KeepRulesSessionTest : public FinderSessionTest {
+ protected:
+  KeepRulesSessionTest() {
+    kind_.listings = {{"/t", {}}};
+    kind_.on_scan = [this](const std::string&, RowStore& rows, Progress&) {
+      for (const auto& [folder, name, size] : copies_) {
+        Row row;
+        row.folder = rows.texts.Add(folder);
+        row.name = rows.texts.Add(name);
+        row.size = size;
+        rows.rows.push_back(row);
+      }
+    };
+    for (const auto& [folder, name, size] : copies_) {
+      const std::string path = folder + "/" + name;
+      kind_.sums[path] = {static_cast<uint32_t>(size), {static_cast<uint64_t>(size), 1}};
+      kind_.files[path] = {path};
+    }
+    session_.StartUp({"/t"});
+  }
+  std::vector<std::string> CheckedNames() const {
+    std::vector<std::string> names;
+    for (const Row& row : session_.Rows().rows) {
+      if (row.checked) names.emplace_back(session_.Rows().Name(row));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  const std::vector<std::tuple<std::string, std::string, int64_t>> copies_{{"/keep", "f1", 5},     {"/other", "f2", 5},
+                                                                           {"/keep/sub", "g1", 7}, {"/other", "g2", 7},
+                                                                           {"/other", "h1", 9},    {"/x", "h2", 9}};
+};
+
+// The rules without the disk: each first unchecks every row, then checks the
+// copies that are not kept; groups the rule says nothing about stay unchecked.
+TEST_F(KeepRulesSessionTest, FolderAndPathLengthRules) {
+  session_.CheckAll();
+  selection_ = {RowOf("f1")};
+  session_.KeepInSelectedFolder();
+  EXPECT_EQ(CheckedNames(), (std::vector<std::string>{"f2", "g2"}));  // g1 lies below the folder
+
+  session_.KeepShortestPath();
+  EXPECT_EQ(CheckedNames(), (std::vector<std::string>{"f2", "g1", "h1"}));
+
+  selection_ = {};  // no row selected: nothing changes
+  session_.KeepInSelectedFolder();
+  EXPECT_EQ(CheckedNames(), (std::vector<std::string>{"f2", "g1", "h1"}));
+}
+
+// The time rules read the times on the session's worker; a copy whose time cannot
+// be read is neither kept nor checked, and a tie keeps the copy that stands last.
+TEST_F(KeepRulesSessionTest, TimeRulesReadTheTimesAsWork) {
+  const std::map<std::string, ModTime> times{
+      {"/keep/f1", 10}, {"/other/f2", 20}, {"/keep/sub/g1", 5}, {"/other/g2", 5}, {"/x/h2", 3}};
+  const auto read = [&times](const std::string& path) -> std::optional<ModTime> {
+    const auto it = times.find(path);
+    if (it == times.end()) return std::nullopt;
+    return it->second;
+  };
+  const std::string g_first = RowOf("g1") < RowOf("g2") ? "g1" : "g2";
+  log_.clear();
+  session_.KeepOldest(read);
+  EXPECT_EQ(log_, (std::vector<std::string>{"Чтение дат изменения", "idle"}));
+  EXPECT_EQ(CheckedNames(), (std::vector<std::string>{"f2", g_first}));
+
+  session_.KeepNewest(read);
+  EXPECT_EQ(CheckedNames(), (std::vector<std::string>{"f1", g_first}));
+
+  // Cancel while the times are read: the checks stay as they were.
+  session_.CheckAll();
+  hold_work_ = true;
+  session_.KeepOldest(read);
+  session_.BatchProgress().Cancel();
+  RunHeld();
+  EXPECT_EQ(CheckedNames(), (std::vector<std::string>{"f1", "f2", "g1", "g2", "h1", "h2"}));
+  EXPECT_TRUE(session_.Idle());
+}
+
+// "Сохранить список...": the rows in list order with their check box, as work; a
+// file that cannot be written is reported and leaves nothing behind.
+TEST_F(FinderSessionTest, SaveListWritesTheRowsAsShown) {
+  session_.StartUp({"/a", "/b"});
+  session_.SortByColumn(0);
+  ASSERT_TRUE(session_.SetChecked(RowOf("a1"), true));
+  log_.clear();
+  session_.SaveList(P("list.csv"), {{kNameColumn, "Имя"}, {kSizeColumn, "Размер (байт)"}});
+  EXPECT_EQ(log_, (std::vector<std::string>{"Сохранение списка", "idle"}));
+  std::ifstream in(root_ / "list.csv", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string a1 = "да,a1,5\r\n", b1 = "нет,b1,3\r\n";
+  EXPECT_EQ(text, "\xEF\xBB\xBFОтмечено,Имя,Размер (байт)\r\n" + (RowOf("a1") == 0 ? a1 + b1 : b1 + a1));
+
+  log_.clear();
+  session_.SaveList(P("missing/list.csv"), {{kNameColumn, "Имя"}});
+  ASSERT_EQ(log_.size(), 3u);
+  EXPECT_TRUE(log_[1].starts_with("error ")) << log_[1];
+  EXPECT_FALSE(std::filesystem::exists(root_ / "missing"));
 }
 
 }  // namespace

@@ -33,6 +33,10 @@ class FinderWindowProbe {
     confirm_trash_ = nullptr;
     report_trash_failures_ = nullptr;
     trash_report_ = {};
+    list_file_.clear();
+    questions_.clear();
+    answer_ = false;
+    messages_.clear();
     form_->SetDialogs({[this](QWidget*, const QString& message) { errors_ << message; },
                        {[this](QWidget* parent, qsizetype count, const QString& note) {
                           return confirm_trash_ && confirm_trash_(parent, count, note);
@@ -40,7 +44,13 @@ class FinderWindowProbe {
                         [this](QWidget* parent, const TrashReport& report) {
                           trash_report_ = report;
                           if (report_trash_failures_) report_trash_failures_(parent, report.lines);
-                        }}});
+                        }},
+                       [this](QWidget*) { return list_file_; },
+                       [this](QWidget*, const QString& question) {
+                         questions_ << question;
+                         return answer_;
+                       },
+                       [this](QWidget*, const QString& message) { messages_ << message; }});
   }
 
   void Write(const QString& relative, const QByteArray& bytes) {
@@ -104,6 +114,10 @@ class FinderWindowProbe {
   std::function<bool(QWidget* parent, qsizetype count, const QString& note)> confirm_trash_;
   std::function<void(QWidget* parent, const QStringList& failures)> report_trash_failures_;
   TrashReport trash_report_;  // the last report of files that did not go
+  QString list_file_;         // what the save dialog chooses (cancelled while empty)
+  QStringList questions_;     // the yes-or-no questions asked, each answered `answer_`
+  bool answer_ = false;
+  QStringList messages_;  // the messages shown
 };
 
 }  // namespace kit::dup::testing

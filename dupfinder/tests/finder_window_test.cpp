@@ -108,6 +108,26 @@ class FinderWindowTest : public QObject, private kit::dup::testing::FinderWindow
     QTRY_VERIFY(form_->Idle());
     QCOMPARE(Panel(1), QString("Всего в списке: 1"));
   }
+
+  // "Сохранить список...": the rows as shown under the list's captions, to the file the
+  // dialog chose; a cancelled dialog writes nothing.
+  void saveListWritesTheRowsToTheChosenFile() {
+    StartUp({"/a", "/c"});
+    Check("c1");
+    QTemporaryDir folder;
+    Trigger("SaveList1");  // the dialog cancelled
+    QVERIFY(QDir(folder.path()).isEmpty());
+    list_file_ = folder.filePath("список.csv");
+    Trigger("SaveList1");
+    QFile file(list_file_);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QStringList expected{"\uFEFFОтмечено,Имя,Папка,CRC32,Размер (байт),Have duplicates"};
+    for (const QString& name : Column(0)) {
+      expected << QString("%1,%2,/d,00000007,5,True").arg(name == "c1" ? "да" : "нет", name);
+    }
+    QCOMPARE(QString::fromUtf8(file.readAll()), expected.join("\r\n") + "\r\n");
+    QVERIFY(errors_.isEmpty());
+  }
 };
 
 QTEST_MAIN(FinderWindowTest)

@@ -1,8 +1,10 @@
 #include <fcntl.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTableView>
@@ -83,12 +85,16 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
     QCOMPARE(headers, (QStringList{"Имя", "Папка", "CRC32", "Размер (байт)", "Have duplicates"}));
     QCOMPARE(widths, (QStringList{"150", "250", "80", "100", "100"}));
 
-    QCOMPARE(Captions(form_->menuBar()->actions()), (QStringList{"Clear", "Delete", "Оставить только дубликаты"}));
+    QCOMPARE(Captions(form_->menuBar()->actions()),
+             (QStringList{"Clear", "Delete", "Оставить только дубликаты", "Сохранить список..."}));
+    // No replacement by links: that is the file finder's.
     QCOMPARE(Captions(form_->PopupMenu1->actions()),
-             (QStringList{"Check dublicate", "Invert", "-", "Check all", "Uncheck all", "-", "Check selected",
-                          "Uncheck selected"}));
+             (QStringList{"Check dublicate", "Отметить копии, кроме", "Invert", "-", "Check all", "Uncheck all", "-",
+                          "Check selected", "Uncheck selected"}));
     QCOMPARE(form_->PopupMenu1->actions()[0]->objectName(), QString("Checkdublicate1"));
-    QCOMPARE(form_->PopupMenu1->actions()[2]->objectName(), QString("N2"));
+    QCOMPARE(form_->PopupMenu1->actions()[3]->objectName(), QString("N2"));
+    QCOMPARE(Captions(form_->findChild<QMenu*>("KeepExcept1")->actions()),
+             (QStringList{"в папке выделенной строки", "самой старой", "самой новой", "с самым коротким путём"}));
     QVERIFY(form_->Panel1->text().isEmpty());
   }
 
@@ -338,6 +344,49 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
     QStringList captions;
     for (QAction* a : actions) captions << (a->isSeparator() ? QString("-") : a->text());
     return captions;
+  }
+
+  // "Отметить копии, кроме": each rule over three twins; a folder's time is that of
+  // its newest file, read from the disk.
+  void keepRulesOfThePopupSubmenu() {
+    Write("deep/twin3/a.txt", "hello");
+    Write("deep/twin3/b.txt", "");
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto set_time = [this](const QString& relative, const QDateTime& time) {
+      QFile file(Path(relative));
+      QVERIFY(file.open(QIODevice::ReadWrite));
+      QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
+    };
+    set_time("twin1/a.txt", now.addDays(-3));  // the oldest file, in the newest folder
+    set_time("twin1/b.txt", now.addSecs(-3600));
+    set_time("twin2/renamed", now.addDays(-1));
+    set_time("twin2/other", now.addDays(-1));
+    set_time("deep/twin3/a.txt", now.addDays(-2));
+    set_time("deep/twin3/b.txt", now.addDays(-2));
+    StartUp({Arg("")});
+    Check("odd");
+
+    form_->ListView1->selectRow(Row("twin3"));
+    Trigger("KeepInFolder1");
+    QStringList checked = Checked();  // "odd" unchecked too: every rule begins so
+    checked.sort();
+    QCOMPARE(checked, (QStringList{"twin1", "twin2"}));
+
+    Trigger("KeepNewest1");
+    checked = Checked();
+    checked.sort();
+    QCOMPARE(checked, (QStringList{"twin2", "twin3"}));
+    Trigger("KeepOldest1");
+    checked = Checked();
+    checked.sort();
+    QCOMPARE(checked, (QStringList{"twin1", "twin2"}));
+
+    Trigger("KeepShortest1");  // twin1 and twin2 are as long: the one that stands last stays
+    const QString first = Row("twin1") < Row("twin2") ? "twin1" : "twin2";
+    checked = Checked();
+    checked.sort();
+    QCOMPARE(checked, (QStringList{first, "twin3"}));
+    QVERIFY(errors_.isEmpty());
   }
 
   QTemporaryDir data_;
