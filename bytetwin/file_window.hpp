@@ -18,7 +18,12 @@ inline const dup::WindowLayout kFileWindow{
 // does nothing, and the list's own keyboard handling goes on unchanged.
 void ListView1KeyDown(QKeyEvent& event);
 
-// Binds what the file finder adds to the shared window: `ListView1KeyDown`.
+// "Заменить отмеченные ссылками на копию": the window's questions and messages
+// for ReplaceCheckedWithLinks.
+void ReplaceWithLinks1Click(dup::TForm1& form);
+
+// Binds what the file finder adds to the shared window: `ListView1KeyDown`, and
+// the popup item `ReplaceWithLinks1`, which the folder finder has not.
 void PrepareWindow(dup::TForm1& form);
 
 }  // namespace kit::bytetwin

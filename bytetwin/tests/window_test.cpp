@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QDateTime>
 #include <QDir>
@@ -12,6 +14,7 @@
 
 #include "bytetwin/file_kind.hpp"
 #include "bytetwin/file_window.hpp"
+#include "bytetwin/link_report.hpp"
 #include "dupfinder/finder_window.hpp"
 #include "dupfinder/tests/finder_window_probe.hpp"
 #include "platform/qt/single_instance.hpp"
@@ -226,6 +229,50 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
     bytetwin.waitForFinished();
     QFile::remove(own_socket);
     QVERIFY(received.isEmpty());
+  }
+
+  // "Заменить отмеченные ссылками на копию" on a real tree: where the file system
+  // cannot share data the question comes first; declined, every row stays checked
+  // and the message says why; agreed, each checked copy becomes the kept one.
+  void replaceCheckedCopiesWithLinks() {
+    StartUp({Arg("single.txt"), Arg("tree")});
+    Trigger("Checkdublicate1");
+    QCOMPARE(Checked().size(), 3);
+    Trigger("ReplaceWithLinks1");
+    // The empty file needs no link: it has no data to share.
+    const QStringList checked = Checked();
+    const bool shares_data = questions_.isEmpty();
+    if (!shares_data) {
+      QCOMPARE(questions_, QStringList{QString::fromUtf8(kit::bytetwin::kHardLinkQuestion.data())});
+      QCOMPARE(checked.size(), 2);
+      QTRY_COMPARE(messages_.size(), 1);
+      QVERIFY2(messages_[0].startsWith("Не удалось заменить ссылками файлов: 2\n"), qPrintable(messages_[0]));
+      QCOMPARE(messages_[0].count(": нужна жёсткая ссылка"), 2);
+      QCOMPARE(Panel(2), QString("Освобождено (байт): 0"));
+      messages_.clear();
+      answer_ = true;
+      Trigger("ReplaceWithLinks1");
+    }
+    QVERIFY(Checked().isEmpty());
+    QCoreApplication::processEvents();
+    QVERIFY(messages_.isEmpty());
+    QVERIFY2(Panel(2).startsWith("Освобождено (байт): "), qPrintable(Panel(2)));
+    for (const char* name : {"single.txt", "tree/a.txt", "tree/sub/b.txt"}) {
+      QFile file(Path(name));
+      QVERIFY(file.open(QIODevice::ReadOnly));
+      QCOMPARE(file.readAll(), QByteArray("hello"));
+    }
+    if (!shares_data) {
+      const auto inode = [this](const QString& relative) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(Path(relative)).constData(), &st) == 0 ? st.st_ino : 0;
+      };
+      QVERIFY(inode("single.txt") != 0);
+      QCOMPARE(inode("tree/a.txt"), inode("single.txt"));
+      QCOMPARE(inode("tree/sub/b.txt"), inode("single.txt"));
+      QVERIFY(Panel(2) != QString("Освобождено (байт): 0"));
+    }
+    QVERIFY(errors_.isEmpty());
   }
 
  private:
