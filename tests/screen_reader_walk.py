@@ -231,8 +231,8 @@ def two_copies(scratch, name, folders):
     return root
 
 
-FINDER_MENU_BAR = ["Clear", "Delete", "Оставить только дубликаты"]
-FINDER_POPUP = ["Invert", "Check all", "Uncheck all", "Check selected", "Uncheck selected"]
+FINDER_MENU_BAR = ["Clear", "Delete", "Оставить только дубликаты", "Сохранить список..."]
+FINDER_POPUP = ["Отметить копии, кроме", "Invert", "Check all", "Uncheck all", "Check selected", "Uncheck selected"]
 FINDER_COLUMNS = ["CRC32", "Размер (байт)", "Have duplicates"]
 
 
@@ -253,7 +253,8 @@ def bytetwin(scratch):
     return Case("bytetwin", [root],
                 ["CRC файла", "Имя", "Папка", *FINDER_COLUMNS, "x.txt", "y.txt", root, "363A3020", "6", "True",
                  *finder_status(2), *FINDER_MENU_BAR],
-                ready=lambda window: rows(window) == 2, popup=["Check duplicate", *FINDER_POPUP])
+                ready=lambda window: rows(window) == 2, popup=["Check duplicate", *FINDER_POPUP,
+                                                                "Заменить отмеченные ссылками на копию"])
 
 
 def hexview(scratch):
