@@ -40,6 +40,8 @@ class TForm1 : public QMainWindow {
   struct Dialogs {
     std::function<void(QWidget* parent, const QString& message)> show_error;
     TrashDialogs trash;  // Delete's confirmation and its report of files that did not go
+    // What the user should know though the command did its part (the files an undo left in the trash).
+    std::function<void(QWidget* parent, const QString& message)> show_notice;
   };
 
   TForm1(const FinderKind& kind, const WindowLayout& layout, QWidget* parent = nullptr);
@@ -67,6 +69,7 @@ class TForm1 : public QMainWindow {
   void Checkselected1Click();
   void Uncheckselected1Click();
   void ListView1ColumnClick(int column);
+  void Undo1Click();
 
   const SortState& Sort() const { return session_.Sort(); }
   Progress& BatchProgress() { return session_.BatchProgress(); }
@@ -100,11 +103,15 @@ class TForm1 : public QMainWindow {
   Selection ListSelection() const;
   void SelectRows(const Selection& rows);
   void SetPanel(int panel, const std::string& text);
+  void ShowNotice(const std::string& text);
+  // "Отменить удаление" is offered only while there is a Delete to undo.
+  void UpdateUndo();
 
   const FinderKind& kind_;
   Dialogs dialogs_;
   FinderSession session_;
   RowModel* model_ = nullptr;
+  QAction* undo_ = nullptr;
   BackgroundJobs jobs_;  // after the session: goes first, waiting for the work that uses it
 };
 

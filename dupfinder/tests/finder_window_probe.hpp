@@ -27,12 +27,13 @@ class FinderWindowProbe {
  protected:
   // The window's dialogs answered by the test: failures shown go to `errors_`; Delete's
   // question goes to `confirm_trash_` (declined while it is empty) and its report of
-  // files that did not go to `report_trash_failures_`.
+  // files that did not go to `report_trash_failures_`; notices go to `notices_`.
   void AnswerDialogs() {
     errors_.clear();
     confirm_trash_ = nullptr;
     report_trash_failures_ = nullptr;
     trash_report_ = {};
+    notices_.clear();
     form_->SetDialogs({[this](QWidget*, const QString& message) { errors_ << message; },
                        {[this](QWidget* parent, qsizetype count, const QString& note) {
                           return confirm_trash_ && confirm_trash_(parent, count, note);
@@ -40,7 +41,8 @@ class FinderWindowProbe {
                         [this](QWidget* parent, const TrashReport& report) {
                           trash_report_ = report;
                           if (report_trash_failures_) report_trash_failures_(parent, report.lines);
-                        }}});
+                        }},
+                       [this](QWidget*, const QString& message) { notices_ << message; }});
   }
 
   void Write(const QString& relative, const QByteArray& bytes) {
@@ -104,6 +106,7 @@ class FinderWindowProbe {
   std::function<bool(QWidget* parent, qsizetype count, const QString& note)> confirm_trash_;
   std::function<void(QWidget* parent, const QStringList& failures)> report_trash_failures_;
   TrashReport trash_report_;  // the last report of files that did not go
+  QStringList notices_;       // notices shown, such as what an undo left in the trash
 };
 
 }  // namespace kit::dup::testing
