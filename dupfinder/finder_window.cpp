@@ -146,7 +146,7 @@ void TForm1::BuildWindow(const WindowLayout& layout) {
   AddAction(MainMenu1, "Clear1", "Clear", &TForm1::Clear1Click);
   AddAction(MainMenu1, "Delete1", "Delete", &TForm1::Delete1Click);
   undo_ = AddAction(MainMenu1, "Undo1", "Отменить удаление", &TForm1::Undo1Click);
-  undo_->setShortcut(QKeySequence::Undo);
+  undo_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
   undo_->setEnabled(false);
   AddAction(MainMenu1, "OnlyDup", "Оставить только дубликаты", &TForm1::OnlyDupClick);
 
