@@ -328,10 +328,11 @@ TEST_F(FinderSessionTest, UndoDeletePutsBackFilesAndRowsButNeverReplaces) {
   Write("a1/f", "12345");
   Write("a1/g", "abc");
   Write("b1/f", "xyz");
+  Write("c1/f", "12345");
   ASSERT_EQ(::chmod(P("a1/f").c_str(), 0640), 0);
   const auto old_time = std::filesystem::file_time_type::clock::now() - std::chrono::hours(50);
   std::filesystem::last_write_time(P("a1/f"), old_time);
-  kind_.files = {{"/d/a1", {P("a1/f"), P("a1/g")}}, {"/d/b1", {P("b1/f")}}, {"/d/c1", {}}};
+  kind_.files = {{"/d/a1", {P("a1/f"), P("a1/g")}}, {"/d/b1", {P("b1/f")}}, {"/d/c1", {P("c1/f")}}};
 
   session_.StartUp({"/a", "/b", "/c"});
   EXPECT_FALSE(session_.CanUndo());
@@ -347,6 +348,12 @@ TEST_F(FinderSessionTest, UndoDeletePutsBackFilesAndRowsButNeverReplaces) {
   EXPECT_EQ(RowNames(), std::vector<std::string>{"c1"});
   EXPECT_FALSE(std::filesystem::exists(P("a1/f")));
   ASSERT_TRUE(session_.CanUndo());
+  confirm_ = false;  // a Delete that moves nothing leaves the last one to undo
+  session_.CheckAll();
+  session_.Delete();
+  session_.UncheckAll();
+  confirm_ = true;
+  EXPECT_TRUE(session_.CanUndo());
 
   Write("b1/f", "new b1");  // takes the place of the file in the trash
   log_.clear();
