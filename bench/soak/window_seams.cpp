@@ -32,6 +32,8 @@ void BindSeams(dup::TForm1& form, SoakDialogs dialogs) {
                                                              const QString& note) { return confirm(count, note); },
                 .report_failures = [report = dialogs.trash_failures](
                                        QWidget*, const TrashReport& failures) { report(failures.lines); }},
+      // Only an undo of Delete tells notices, and the soak never undoes: one would be a fault.
+      .show_notice = [error = dialogs.error](QWidget*, const QString& message) { error(message); },
   });
   dup::SetOpenAtForTesting(OpenUnlessUnreadable);
 }

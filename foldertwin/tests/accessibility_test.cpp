@@ -80,7 +80,8 @@ class AccessibilityTest : public QObject {
 
   void everyMenuCommandHasAName() {
     QFETCH(QString, check_duplicate);
-    QCOMPARE(ItemNames(form_->menuBar()), (QStringList{"Clear", "Delete", "Оставить только дубликаты"}));
+    QCOMPARE(ItemNames(form_->menuBar()),
+             (QStringList{"Clear", "Delete", "Отменить удаление", "Оставить только дубликаты"}));
     QCOMPARE(ItemNames(form_->PopupMenu1), (QStringList{check_duplicate, "Invert", "Check all", "Uncheck all",
                                                         "Check selected", "Uncheck selected"}));
   }

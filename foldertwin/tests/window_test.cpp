@@ -83,7 +83,8 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
     QCOMPARE(headers, (QStringList{"Имя", "Папка", "CRC32", "Размер (байт)", "Have duplicates"}));
     QCOMPARE(widths, (QStringList{"150", "250", "80", "100", "100"}));
 
-    QCOMPARE(Captions(form_->menuBar()->actions()), (QStringList{"Clear", "Delete", "Оставить только дубликаты"}));
+    QCOMPARE(Captions(form_->menuBar()->actions()),
+             (QStringList{"Clear", "Delete", "Отменить удаление", "Оставить только дубликаты"}));
     QCOMPARE(Captions(form_->PopupMenu1->actions()),
              (QStringList{"Check dublicate", "Invert", "-", "Check all", "Uncheck all", "-", "Check selected",
                           "Uncheck selected"}));
