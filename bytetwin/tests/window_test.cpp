@@ -156,6 +156,18 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
     QVERIFY(QDir(data_.filePath("Trash/files")).isEmpty());
     QVERIFY(QDir(data_.filePath("Trash/info")).isEmpty());
     QVERIFY(notices_.isEmpty());
+
+    // Again, with one place taken meanwhile: that file stays in the trash, its row
+    // stays out, and the notice names it.
+    Trigger("Delete1");
+    Write(paths[0].mid(tree_->path().size() + 1), "taken");
+    Trigger("Undo1");
+    QVERIFY(!undo->isEnabled());
+    QTRY_COMPARE(notices_.size(), 1);
+    QVERIFY2(notices_[0].contains(paths[0] + ": его место уже занято"), qPrintable(notices_[0]));
+    QCOMPARE(Row(checked[0]), -1);
+    QCOMPARE(Column(0).size(), rows.size() - 1);
+    QCOMPARE(QDir(data_.filePath("Trash/files")).entryList(QDir::Files).size(), 1);
     QVERIFY(errors_.isEmpty());
   }
 
