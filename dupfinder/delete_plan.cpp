@@ -208,24 +208,26 @@ DeletePlan PlanDelete(const RowStore& store, const FinderKind& kind, ScanCursor&
   return Planner(store, kind).Run(cursor);
 }
 
-size_t RemoveDeletedRows(RowStore& store, const DeletePlan& plan, const std::vector<bool>& moved) {
+std::vector<char> DeletedRows(size_t row_count, const DeletePlan& plan, const std::vector<bool>& moved) {
   const auto went = [&](uint32_t path) { return path < moved.size() && moved[path]; };
-  std::vector<char> remove(store.rows.size(), 0);
-  size_t removed = 0;
+  std::vector<char> remove(row_count, 0);
   for (const PlannedRow& planned : plan.rows) {
     bool gone = planned.checked || planned.file_count > 0;
     for (uint32_t f = planned.first_file; gone && f < planned.first_file + planned.file_count; ++f) {
       gone = went(plan.files[f].entry) || went(plan.files[f].contents);
     }
-    if (gone && !remove[planned.row]) {
-      remove[planned.row] = 1;
-      ++removed;
-    }
+    if (gone && planned.row < row_count) remove[planned.row] = 1;
   }
+  return remove;
+}
+
+size_t RemoveDeletedRows(RowStore& store, const DeletePlan& plan, const std::vector<bool>& moved) {
+  const std::vector<char> remove = DeletedRows(store.rows.size(), plan, moved);
   size_t out = 0;
   for (size_t i = 0; i < store.rows.size(); ++i) {
     if (!remove[i]) store.rows[out++] = store.rows[i];
   }
+  const size_t removed = store.rows.size() - out;
   store.rows.resize(out);
   return removed;
 }

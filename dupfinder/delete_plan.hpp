@@ -62,5 +62,7 @@ DeletePlan PlanDelete(const RowStore& store, const FinderKind& kind, ScanCursor&
 // a link went when the file it points to went); a checked row without files
 // goes as well. Returns how many rows went.
 size_t RemoveDeletedRows(RowStore& store, const DeletePlan& plan, const std::vector<bool>& moved);
+// The rows RemoveDeletedRows removes, one flag per row of a list of `row_count` rows.
+std::vector<char> DeletedRows(size_t row_count, const DeletePlan& plan, const std::vector<bool>& moved);
 
 }  // namespace kit::dup

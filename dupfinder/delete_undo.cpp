@@ -1,5 +1,8 @@
 #include "dupfinder/delete_undo.hpp"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/io_error.hpp"
 
 namespace kit::dup {
@@ -17,6 +20,35 @@ std::string Reason(const RestoreResult& result) {
 }
 
 }  // namespace
+
+DeleteRecord TakeDeletedRows(RowStore& store, const DeletePlan& plan, const std::vector<bool>& moved,
+                             const std::vector<TrashMove>& moves) {
+  DeleteRecord record;
+  std::vector<size_t> entry_of(plan.paths.size(), SIZE_MAX);  // per path: its index in the record
+  for (size_t i = 0; i < plan.paths.size() && i < moved.size() && i < moves.size(); ++i) {
+    if (!moved[i] || moves[i].error != 0) continue;
+    entry_of[i] = record.entries.size();
+    record.entries.push_back({plan.paths[i], moves[i]});
+  }
+  const std::vector<char> remove = DeletedRows(store.rows.size(), plan, moved);
+  std::vector<std::vector<size_t>> entries_of_row(store.rows.size());
+  for (const DeletePlan::PlannedRow& planned : plan.rows) {
+    if (planned.row >= remove.size() || !remove[planned.row]) continue;
+    std::vector<size_t>& entries = entries_of_row[planned.row];
+    for (uint32_t f = planned.first_file; f < planned.first_file + planned.file_count; ++f) {
+      for (const uint32_t path : {plan.files[f].entry, plan.files[f].contents}) {
+        if (path >= entry_of.size() || entry_of[path] == SIZE_MAX) continue;
+        if (std::find(entries.begin(), entries.end(), entry_of[path]) == entries.end())
+          entries.push_back(entry_of[path]);
+      }
+    }
+  }
+  for (size_t row = 0; row < remove.size(); ++row) {
+    if (remove[row]) record.row_entries.push_back(std::move(entries_of_row[row]));
+  }
+  record.rows = TakeRows(store, remove);
+  return record;
+}
 
 std::vector<RestoreResult> RestoreEntries(const DeleteRecord& record) {
   std::vector<RestoreResult> results;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "dupfinder/delete_plan.hpp"
 #include "dupfinder/removed_rows.hpp"
 #include "platform/trash_restore.hpp"
 
@@ -22,6 +23,12 @@ struct DeleteRecord {
   // Undo is offered only after a Delete that moved something.
   bool CanUndo() const { return !entries.empty(); }
 };
+
+// Delete's end: takes out of `store` the rows whose files went (as RemoveDeletedRows
+// removes them) and records them with every entry that went (`moved[i]`, moved as
+// `moves[i]` records, for plan.paths[i]), so that the Delete can be undone.
+DeleteRecord TakeDeletedRows(RowStore& store, const DeletePlan& plan, const std::vector<bool>& moved,
+                             const std::vector<TrashMove>& moves);
 
 // Puts every entry back where it was, never over anything (RestoreFromTrashCan);
 // one result per entry. Works on the disk: run it on a worker thread.

@@ -260,9 +260,12 @@ void FinderSession::Delete() {
             Abandon(error);  // nothing deleted, no row removed
             return;
           }
-          auto end = [this, plan](const std::vector<bool>& moved) {
+          auto end = [this, plan](const std::vector<bool>& moved, const std::vector<TrashMove>& moves = {}) {
             CarrySelection();
-            ChangeRows(RowsChange::kReset, 0, [&] { RemoveDeletedRows(store_, *plan, moved); });
+            ChangeRows(RowsChange::kReset, 0, [&] {
+              DeleteRecord record = TakeDeletedRows(store_, *plan, moved, moves);
+              if (record.CanUndo()) undo_ = std::move(record);
+            });
             SelectCarried();
             Finish(Owner::kAnyone);
           };
@@ -282,9 +285,36 @@ void FinderSession::Delete() {
           view_.move_to_trash(ask, [this, plan, end](TrashResult result) {
             if (!result.confirmed) plan->rows.clear();  // declined: no row leaves the list
             result.moved.resize(plan->paths.size(), false);
-            end(result.moved);
+            end(result.moved, result.moves);
             Release();
           });
+        });
+  });
+}
+
+void FinderSession::UndoDelete() {
+  Schedule([this] {
+    if (!CanUndo()) return;
+    Begin(Owner::kAnyone);
+    // Taken out at once: an undo that comes while this one runs finds nothing to do.
+    auto record = std::make_shared<DeleteRecord>(std::exchange(undo_, {}));
+    auto results = std::make_shared<std::vector<RestoreResult>>();
+    Work(
+        "Восстановление", [record, results] { *results = RestoreEntries(*record); },
+        [this, record, results](std::exception_ptr error) {
+          if (error) {  // nothing known to have come back: the record stays for another try
+            if (!undo_.CanUndo()) undo_ = std::move(*record);
+            Abandon(error);
+            return;
+          }
+          CarrySelection();
+          ChangeRows(RowsChange::kReset, 0,
+                     [&] { PutBackRows(store_, record->rows, RowsToPutBack(*record, *results)); });
+          SelectCarried();
+          // What stayed keeps its place in the trash, where the desktop can still restore it.
+          if (std::string text = UndoFailureText(*record, *results); !text.empty())
+            at_job_end_.push_back([this, text = std::move(text)] { view_.show_notice(text); });
+          Finish(Owner::kAnyone);
         });
   });
 }

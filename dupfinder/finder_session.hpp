@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "dupfinder/delete_undo.hpp"
 #include "dupfinder/finder_kind.hpp"
 #include "dupfinder/keep_rules.hpp"
 #include "dupfinder/list_commands.hpp"
@@ -37,8 +38,9 @@ struct TrashAsk {
 
 // What Delete's move to the trash did.
 struct TrashResult {
-  bool confirmed = false;   // the user agreed to the move
-  std::vector<bool> moved;  // per path handed over
+  bool confirmed = false;        // the user agreed to the move
+  std::vector<bool> moved;       // per path handed over
+  std::vector<TrashMove> moves;  // per path: where a moved one went (empty: Delete cannot be undone)
 };
 
 // What a session needs of the window that shows it. Every member is called on
@@ -67,6 +69,9 @@ struct SessionView {
   std::function<void(const TrashAsk& ask, std::function<void(TrashResult)> done)> move_to_trash;
   // Nothing runs or waits any more.
   std::function<void()> became_idle;
+  // Tells what the user should know though the command did its part (not a failure);
+  // the first line heads the message. Called once the job has ended.
+  std::function<void(const std::string& text)> show_notice;
 };
 
 class FinderSession;
@@ -127,6 +132,12 @@ class FinderSession {
   void CheckSelected();
   void UncheckSelected();
   void SortByColumn(int column);
+  // Puts back what the last Delete that moved something moved to the trash, and
+  // its rows, then compares the list again. Entries that cannot come back stay in
+  // the trash, and a notice names them; either way the Delete is undone only once.
+  void UndoDelete();
+  // Whether there is a Delete to undo.
+  bool CanUndo() const { return undo_.CanUndo() && CanRestoreFromTrashCan(); }
   // A command that changes the checked flags of the rows, reading the view's
   // selection; it runs once nothing else does.
   void RunCheckCommand(std::function<void(RowStore& rows, const Selection& selected)> command);
@@ -215,6 +226,9 @@ class FinderSession {
   Owner owner_ = Owner::kAnyone;
   bool scan_cancelled_ = false;
   uint32_t batch_start_ = 0;
+  // The last Delete that moved something. Clear and new batches keep it: its
+  // files are still in the trash.
+  DeleteRecord undo_;
 };
 
 }  // namespace kit::dup

@@ -53,11 +53,23 @@ TForm1::TForm1(const FinderKind& kind, const WindowLayout& layout, QWidget* pare
       dialogs_{[](QWidget* window, const QString& message) {
                  QMessageBox::critical(window, window->windowTitle(), message);
                },
-               DesktopTrashDialogs(), ChooseListFile, AskYesNo, ShowMessage},
+               DesktopTrashDialogs(),
+               ChooseListFile,
+               AskYesNo,
+               ShowMessage,
+               [](QWidget* window, const QString& message) {
+                 // The first line heads the message; the entries it names go below.
+                 const qsizetype end = message.indexOf(QLatin1Char('\n'));
+                 QMessageBox box(QMessageBox::Warning, window->windowTitle(), message.left(end), QMessageBox::Ok,
+                                 window);
+                 if (end >= 0) box.setDetailedText(message.mid(end + 1).trimmed());
+                 box.exec();
+               }},
       session_(kind, MakeView()),
       jobs_(*this) {
   BuildWindow(layout);
   connect(&jobs_, &BackgroundJobs::WorkRunning, model_, &RowModel::SetLocked);
+  connect(this, &TForm1::BecameIdle, this, &TForm1::UpdateUndo);
 }
 
 TForm1::~TForm1() = default;
@@ -82,6 +94,7 @@ SessionView TForm1::MakeView() {
       .move_to_trash = [this](const TrashAsk& ask,
                               std::function<void(TrashResult)> done) { MoveDeletedToTrash(ask, done); },
       .became_idle = [this] { emit BecameIdle(); },
+      .show_notice = [this](const std::string& text) { ShowNotice(text); },
   };
 }
 
@@ -157,6 +170,9 @@ void TForm1::BuildWindow(const WindowLayout& layout) {
   MainMenu1->setObjectName("MainMenu1");
   AddAction(MainMenu1, "Clear1", "Clear", &TForm1::Clear1Click);
   AddAction(MainMenu1, "Delete1", "Delete", &TForm1::Delete1Click);
+  undo_ = AddAction(MainMenu1, "Undo1", "Отменить удаление", &TForm1::Undo1Click);
+  undo_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  undo_->setEnabled(false);
   AddAction(MainMenu1, "OnlyDup", "Оставить только дубликаты", &TForm1::OnlyDupClick);
   AddAction(MainMenu1, "SaveList1", "Сохранить список...", &TForm1::SaveList1Click);
 
@@ -229,7 +245,7 @@ void TForm1::MoveDeletedToTrash(const TrashAsk& ask, const std::function<void(Tr
   };
   const TrashRequest request{ask.paths, ask.stamps, QString::fromUtf8(ask.note), hold_back};
   MoveToTrashAsJob(this, jobs_, request, dialogs_.trash, [done](const TrashOutcome& outcome) {
-    done({outcome.confirmed, outcome.moved});
+    done({outcome.confirmed, outcome.moved, outcome.moves});
   });
 }
 
@@ -283,6 +299,10 @@ void TForm1::SaveList1Click() {
   session_.SaveList(QFile::encodeName(chosen).toStdString(), std::move(columns));
 }
 
+void TForm1::Undo1Click() { session_.UndoDelete(); }
+
+void TForm1::UpdateUndo() { undo_->setEnabled(session_.CanUndo()); }
+
 // --- The list's selection ----------------------------------------------------
 
 Selection TForm1::ListSelection() const {
@@ -305,6 +325,11 @@ void TForm1::SelectRows(const Selection& rows) {
                      model_->index(static_cast<int>(last), kColumnCount - 1));
   }
   ListView1->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+// Like a failure's box, it comes once the job has ended, outside it.
+void TForm1::ShowNotice(const std::string& text) {
+  QTimer::singleShot(0, this, [this, message = QString::fromUtf8(text)] { dialogs_.show_notice(this, message); });
 }
 
 void TForm1::SetPanel(int panel, const std::string& text) { StatusPanels[panel]->setText(QString::fromUtf8(text)); }

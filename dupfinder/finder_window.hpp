@@ -46,6 +46,8 @@ class TForm1 : public QMainWindow {
     std::function<bool(QWidget* parent, const QString& question)> ask;
     // A message that needs no answer.
     std::function<void(QWidget* parent, const QString& message)> show_message;
+    // What the user should know though the command did its part (the files an undo left in the trash).
+    std::function<void(QWidget* parent, const QString& message)> show_notice;
   };
 
   TForm1(const FinderKind& kind, const WindowLayout& layout, QWidget* parent = nullptr);
@@ -80,6 +82,7 @@ class TForm1 : public QMainWindow {
   void KeepShortest1Click();
   void SaveList1Click();
   void ListView1ColumnClick(int column);
+  void Undo1Click();
 
   const SortState& Sort() const { return session_.Sort(); }
   Progress& BatchProgress() { return session_.BatchProgress(); }
@@ -113,11 +116,15 @@ class TForm1 : public QMainWindow {
   Selection ListSelection() const;
   void SelectRows(const Selection& rows);
   void SetPanel(int panel, const std::string& text);
+  void ShowNotice(const std::string& text);
+  // "Отменить удаление" is offered only while there is a Delete to undo.
+  void UpdateUndo();
 
   const FinderKind& kind_;
   Dialogs dialogs_;
   FinderSession session_;
   RowModel* model_ = nullptr;
+  QAction* undo_ = nullptr;
   BackgroundJobs jobs_;  // after the session: goes first, waiting for the work that uses it
 };
 

@@ -149,4 +149,6 @@ RestoreResult RestoreFromTrashCan(const TrashMove& move, const std::string& orig
   return result;
 }
 
+bool CanRestoreFromTrashCan() { return true; }
+
 }  // namespace kit

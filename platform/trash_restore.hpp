@@ -28,6 +28,9 @@ struct RestoreResult {
 // so an entry that took the same name in the trash later stays where it is.
 RestoreResult RestoreFromTrashCan(const TrashMove& move, const std::string& original);
 
+// Whether RestoreFromTrashCan puts entries back on this system at all.
+bool CanRestoreFromTrashCan();
+
 // renameat2(2) with RENAME_NOREPLACE as the restore calls it (0, or -1 with errno).
 // Tests put a function of their own here to take the way of file systems without
 // it; nullptr restores the real call.

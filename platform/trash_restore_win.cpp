@@ -9,6 +9,8 @@ RestoreResult RestoreFromTrashCan(const TrashMove&, const std::string&) {
   return {RestoreStatus::kFailed, ENOSYS, false};
 }
 
+bool CanRestoreFromTrashCan() { return false; }
+
 void SetRenameNoReplaceForTesting(RenameNoReplaceFunction) {}
 
 }  // namespace kit

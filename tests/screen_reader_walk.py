@@ -232,6 +232,7 @@ def two_copies(scratch, name, folders):
 
 
 FINDER_MENU_BAR = ["Clear", "Delete", "Оставить только дубликаты", "Сохранить список..."]
+FINDER_MENU_BAR += ["Отменить удаление"]  # after "Delete"; disabled until a Delete has moved something
 FINDER_POPUP = ["Отметить копии, кроме", "Invert", "Check all", "Uncheck all", "Check selected", "Uncheck selected"]
 FINDER_COLUMNS = ["CRC32", "Размер (байт)", "Have duplicates"]
 

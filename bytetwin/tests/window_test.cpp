@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QStatusBar>
 #include <QTableView>
@@ -109,6 +110,68 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
     QCOMPARE(Panel(1), QString("Всего в списке: 3"));
     QCOMPARE(Panel(2), QString("Дубликатов: 0"));
     QVERIFY(Checked().isEmpty());
+  }
+
+  // Delete, then "Отменить удаление": the copies come back from the trash with their
+  // bytes, time and permissions, their rows with their checks; the command is offered
+  // only while there is a Delete to undo.
+  void undoPutsBackWhatDeleteMoved() {
+    QDir(data_.filePath("Trash")).removeRecursively();
+    const QDateTime old = QDateTime::currentDateTime().addDays(-3);
+    for (const char* name : {"single.txt", "tree/a.txt", "tree/sub/b.txt", "tree/e1", "tree/sub/e2"}) {
+      QFile file(Path(name));
+      QVERIFY(file.open(QIODevice::ReadWrite));
+      QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+      QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    }
+    const QFileDevice::Permissions permissions = QFile::permissions(Path("single.txt"));
+    StartUp({Arg("single.txt"), Arg("tree")});
+    auto* undo = form_->findChild<QAction*>("Undo1");
+    QVERIFY(undo);
+    QCOMPARE(undo->text(), QString("Отменить удаление"));
+    QCOMPARE(undo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    const QList<QAction*> menu = form_->menuBar()->actions();
+    QCOMPARE(menu.indexOf(undo), menu.indexOf(form_->findChild<QAction*>("Delete1")) + 1);
+    QVERIFY(!undo->isEnabled());
+
+    Trigger("Checkdublicate1");
+    const QStringList rows = Column(0);
+    const QStringList checked = Checked();
+    QStringList paths;
+    for (const QString& name : checked) paths << Cell(name, 1) + "/" + name;
+    confirm_trash_ = [](QWidget*, qsizetype, const QString&) { return true; };
+    Trigger("Delete1");
+    for (const QString& path : paths) QVERIFY(!QFileInfo::exists(path));
+    QVERIFY(undo->isEnabled());
+
+    Trigger("Undo1");
+    QVERIFY(!undo->isEnabled());
+    QCOMPARE(Column(0), rows);
+    QCOMPARE(Checked(), checked);
+    QCOMPARE(Panel(2), QString("Дубликатов: 8"));
+    for (const QString& path : paths) {
+      QFile file(path);
+      QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+      QCOMPARE(file.readAll(), path.endsWith(".txt") ? QByteArray("hello") : QByteArray());
+      QCOMPARE(QFileInfo(path).lastModified(), old);
+      QCOMPARE(file.permissions(), permissions);
+    }
+    QVERIFY(QDir(data_.filePath("Trash/files")).isEmpty());
+    QVERIFY(QDir(data_.filePath("Trash/info")).isEmpty());
+    QVERIFY(notices_.isEmpty());
+
+    // Again, with one place taken meanwhile: that file stays in the trash, its row
+    // stays out, and the notice names it.
+    Trigger("Delete1");
+    Write(paths[0].mid(tree_->path().size() + 1), "taken");
+    Trigger("Undo1");
+    QVERIFY(!undo->isEnabled());
+    QTRY_COMPARE(notices_.size(), 1);
+    QVERIFY2(notices_[0].contains(paths[0] + ": его место уже занято"), qPrintable(notices_[0]));
+    QCOMPARE(Row(checked[0]), -1);
+    QCOMPARE(Column(0).size(), rows.size() - 1);
+    QCOMPARE(QDir(data_.filePath("Trash/files")).entryList(QDir::Files).size(), 1);
+    QVERIFY(errors_.isEmpty());
   }
 
   // The disk changes under the list: before the question, a kept copy rewritten with

@@ -13,6 +13,38 @@
 namespace kit::dup {
 namespace {
 
+// Delete's record: only the entries that went, and per row that left the list the
+// entries it stood for, shared ones included; rows whose files did not all go stay.
+TEST(DeleteRecord, HoldsWhatWentAndTheRowsItTookOut) {
+  RowStore store;
+  for (const char* name : {"two files", "failed", "same file", "link", "untouched"})
+    testing::AddRow(store, name, 1).checked = name[0] != 's' && name[0] != 'u';
+  DeletePlan plan;
+  plan.paths = {"p0", "p1", "p2", "link", "target"};
+  plan.files = {{0, 0}, {1, 1}, {2, 2}, {0, 0}, {3, 4}};
+  plan.rows = {{0, true, 0, 2}, {1, true, 2, 1}, {2, false, 3, 1}, {3, true, 4, 1}};
+  const std::vector<bool> moved = {true, true, false, false, true};
+  std::vector<TrashMove> moves(plan.paths.size());
+  moves[0].trashed_file = "T/p0";
+
+  const DeleteRecord record = TakeDeletedRows(store, plan, moved, moves);
+  ASSERT_EQ(record.entries.size(), 3u);
+  EXPECT_EQ(record.entries[0].original, "p0");
+  EXPECT_EQ(record.entries[0].move.trashed_file, "T/p0");
+  EXPECT_EQ(record.entries[2].original, "target");
+  EXPECT_EQ(testing::Names(record.rows.rows), (std::vector<std::string>{"two files", "same file", "link"}));
+  EXPECT_EQ(record.rows.positions, (std::vector<size_t>{0, 2, 3}));
+  EXPECT_EQ(record.row_entries, (std::vector<std::vector<size_t>>{{0, 1}, {0}, {2}}));
+  EXPECT_EQ(testing::Names(store), (std::vector<std::string>{"failed", "untouched"}));
+
+  // Nothing moved: nothing to undo, and no row leaves.
+  RowStore other;
+  testing::AddRow(other, "two files", 1).checked = true;
+  plan.rows.resize(1);
+  EXPECT_FALSE(TakeDeletedRows(other, plan, std::vector<bool>(5, false), moves).CanUndo());
+  EXPECT_EQ(other.size(), 1u);
+}
+
 #ifndef _WIN32  // the freedesktop trash
 class DeleteUndoTest : public testing::TempTreeTest {
  protected:

@@ -1,15 +1,19 @@
 #include "dupfinder/finder_session.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 #include <tuple>
 
 #include "dupfinder/tests/fake_kind.hpp"
+#include "dupfinder/tests/scoped_env.hpp"
 #include "dupfinder/tests/temp_tree_test.hpp"
 #include "platform/error_text.hpp"
 #include "platform/hand_off_numbers.hpp"
@@ -70,13 +74,19 @@ class FinderSessionTest : public testing::TempTreeTest {
               trashed_ = ask.paths;
               note_ = ask.note;
               std::vector<bool> moved(ask.paths.size(), confirm_);
+              std::vector<TrashMove> moves(ask.paths.size());
               if (confirm_) {
                 const std::vector<std::string> held = ask.hold_back();
                 for (size_t i = 0; i < held.size(); ++i) moved[i] = held[i].empty();
               }
-              done({confirm_, moved});
+              for (size_t i = 0; real_trash_ && i < moves.size(); ++i) {
+                if (moved[i]) moves[i] = MoveToTrashCan(ask.paths[i]);
+                moved[i] = moved[i] && moves[i].error == 0;
+              }
+              done({confirm_, moved, moves});
             },
         .became_idle = [this] { log_.push_back("idle"); },
+        .show_notice = [this](const std::string& text) { log_.push_back("notice " + text); },
     };
   }
 
@@ -113,6 +123,7 @@ class FinderSessionTest : public testing::TempTreeTest {
   std::string carrier_;
   std::function<void()> while_error_shown_;
   bool confirm_ = true;
+  bool real_trash_ = false;  // Delete's move really moves to the trash of XDG_DATA_HOME
   std::vector<std::string> trashed_;
   std::string note_;
   int acknowledged_ = 0;
@@ -414,6 +425,92 @@ TEST_F(FinderSessionTest, SaveListWritesTheRowsAsShown) {
   EXPECT_TRUE(log_[1].starts_with("error ")) << log_[1];
   EXPECT_FALSE(std::filesystem::exists(root_ / "missing"));
 }
+#ifndef _WIN32  // the freedesktop trash
+// Delete into a private trash, then its undo: the rows come back as they were,
+// the files with their bytes, time and mode, and a file whose place was taken
+// meanwhile stays in the trash, named in the notice, its row out of the list.
+TEST_F(FinderSessionTest, UndoDeletePutsBackFilesAndRowsButNeverReplaces) {
+  const testing::ScopedEnv data_home("XDG_DATA_HOME", P("data"));
+  real_trash_ = true;
+  Write("a1/f", "12345");
+  Write("a1/g", "abc");
+  Write("b1/f", "xyz");
+  Write("c1/f", "12345");
+  ASSERT_EQ(::chmod(P("a1/f").c_str(), 0640), 0);
+  const auto old_time = std::filesystem::file_time_type::clock::now() - std::chrono::hours(50);
+  std::filesystem::last_write_time(P("a1/f"), old_time);
+  kind_.files = {{"/d/a1", {P("a1/f"), P("a1/g")}}, {"/d/b1", {P("b1/f")}}, {"/d/c1", {P("c1/f")}}};
+
+  session_.StartUp({"/a", "/b", "/c"});
+  EXPECT_FALSE(session_.CanUndo());
+  const std::vector<std::string> names = RowNames();
+  std::vector<bool> checks;
+  for (size_t i = 0; i < names.size(); ++i) {
+    checks.push_back(names[i] != "c1");
+    ASSERT_TRUE(session_.SetChecked(i, checks.back()));
+  }
+  const Row a1_before = session_.Rows().rows[std::find(names.begin(), names.end(), "a1") - names.begin()];
+
+  session_.Delete();
+  EXPECT_EQ(RowNames(), std::vector<std::string>{"c1"});
+  EXPECT_FALSE(std::filesystem::exists(P("a1/f")));
+  ASSERT_TRUE(session_.CanUndo());
+  confirm_ = false;  // a Delete that moves nothing leaves the last one to undo
+  session_.CheckAll();
+  session_.Delete();
+  session_.UncheckAll();
+  confirm_ = true;
+  EXPECT_TRUE(session_.CanUndo());
+
+  Write("b1/f", "new b1");  // takes the place of the file in the trash
+  log_.clear();
+  session_.UndoDelete();
+  EXPECT_FALSE(session_.CanUndo());
+  ASSERT_EQ(log_.size(), 4u);
+  EXPECT_EQ(log_[0], "Восстановление");
+  EXPECT_EQ(log_[1], "Сравнение");
+  EXPECT_EQ(log_[2], "notice Не удалось вернуть на место файлов: 1\n\n" + P("b1/f") + ": его место уже занято");
+  EXPECT_EQ(log_[3], "idle");
+
+  // a1 is back where it stood, checked, with its cells; b1's file stayed out, and so did its row.
+  std::vector<std::string> back = names;
+  back.erase(std::find(back.begin(), back.end(), "b1"));
+  EXPECT_EQ(RowNames(), back);
+  const Row& a1 = session_.Rows().rows[std::find(back.begin(), back.end(), "a1") - back.begin()];
+  EXPECT_TRUE(a1.checked);
+  EXPECT_EQ(a1.size, a1_before.size);
+  EXPECT_EQ(a1.crc, a1_before.crc);
+  EXPECT_EQ(a1.has_crc, a1_before.has_crc);
+  EXPECT_EQ(panels_[2], "Дубликатов: 2");  // the pass ran over the rows put back
+
+  const auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  EXPECT_EQ(read(P("a1/f")), "12345");
+  EXPECT_EQ(read(P("a1/g")), "abc");
+  EXPECT_EQ(read(P("b1/f")), "new b1");
+  struct stat st {};
+  ASSERT_EQ(::stat(P("a1/f").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(std::filesystem::last_write_time(P("a1/f")), old_time);
+  // Only b1's file is left in the trash, with its info file, for the desktop to restore.
+  const auto entries = [this](const std::string& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(P(folder))) found.push_back(entry.path().string());
+    return found;
+  };
+  ASSERT_EQ(entries("data/Trash/files").size(), 1u);
+  EXPECT_EQ(read(entries("data/Trash/files")[0]), "xyz");
+  EXPECT_EQ(entries("data/Trash/info").size(), 1u);
+
+  log_.clear();
+  session_.UndoDelete();  // nothing left to undo
+  EXPECT_EQ(log_, std::vector<std::string>{"idle"});
+}
+#endif
 
 }  // namespace
 }  // namespace kit::dup

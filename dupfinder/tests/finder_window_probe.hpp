@@ -27,7 +27,7 @@ class FinderWindowProbe {
  protected:
   // The window's dialogs answered by the test: failures shown go to `errors_`; Delete's
   // question goes to `confirm_trash_` (declined while it is empty) and its report of
-  // files that did not go to `report_trash_failures_`.
+  // files that did not go to `report_trash_failures_`; notices go to `notices_`.
   void AnswerDialogs() {
     errors_.clear();
     confirm_trash_ = nullptr;
@@ -37,6 +37,7 @@ class FinderWindowProbe {
     questions_.clear();
     answer_ = false;
     messages_.clear();
+    notices_.clear();
     form_->SetDialogs({[this](QWidget*, const QString& message) { errors_ << message; },
                        {[this](QWidget* parent, qsizetype count, const QString& note) {
                           return confirm_trash_ && confirm_trash_(parent, count, note);
@@ -50,7 +51,8 @@ class FinderWindowProbe {
                          questions_ << question;
                          return answer_;
                        },
-                       [this](QWidget*, const QString& message) { messages_ << message; }});
+                       [this](QWidget*, const QString& message) { messages_ << message; },
+                       [this](QWidget*, const QString& message) { notices_ << message; }});
   }
 
   void Write(const QString& relative, const QByteArray& bytes) {
@@ -118,6 +120,7 @@ class FinderWindowProbe {
   QStringList questions_;     // the yes-or-no questions asked, each answered `answer_`
   bool answer_ = false;
   QStringList messages_;  // the messages shown
+  QStringList notices_;   // notices shown, such as what an undo left in the trash
 };
 
 }  // namespace kit::dup::testing

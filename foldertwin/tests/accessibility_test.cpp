@@ -81,7 +81,7 @@ class AccessibilityTest : public QObject {
   void everyMenuCommandHasAName() {
     QFETCH(QString, check_duplicate);
     QCOMPARE(ItemNames(form_->menuBar()),
-             (QStringList{"Clear", "Delete", "Оставить только дубликаты", "Сохранить список..."}));
+             (QStringList{"Clear", "Delete", "Отменить удаление", "Оставить только дубликаты", "Сохранить список..."}));
     QCOMPARE(ItemNames(form_->PopupMenu1), (QStringList{check_duplicate, "Отметить копии, кроме", "Invert", "Check all",
                                                         "Uncheck all", "Check selected", "Uncheck selected"}));
   }

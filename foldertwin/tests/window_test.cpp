@@ -86,7 +86,7 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
     QCOMPARE(widths, (QStringList{"150", "250", "80", "100", "100"}));
 
     QCOMPARE(Captions(form_->menuBar()->actions()),
-             (QStringList{"Clear", "Delete", "Оставить только дубликаты", "Сохранить список..."}));
+             (QStringList{"Clear", "Delete", "Отменить удаление", "Оставить только дубликаты", "Сохранить список..."}));
     // No replacement by links: that is the file finder's.
     QCOMPARE(Captions(form_->PopupMenu1->actions()),
              (QStringList{"Check dublicate", "Отметить копии, кроме", "Invert", "-", "Check all", "Uncheck all", "-",

@@ -105,6 +105,7 @@ struct TrashRun {
       if (move.error == 0) {
         if (expected) renamed[{expected->device, expected->inode}] = move.changed_ns;
         outcome.moved[i] = true;
+        outcome.moves[i] = move;
         ++report.moved;
       } else if (move.changed) {
         ++report.left_changed;
@@ -122,6 +123,7 @@ struct TrashRun {
 // Asks the question and, when the user agrees, what to hold back; false when declined.
 bool Ask(QWidget* parent, TrashRun& run, const TrashDialogs& dialogs) {
   run.outcome.moved.assign(run.request.paths.size(), false);
+  run.outcome.moves.assign(run.request.paths.size(), {});
   run.outcome.confirmed = dialogs.confirm(parent, static_cast<qsizetype>(run.request.paths.size()), run.request.note);
   if (!run.outcome.confirmed) return false;
   if (run.request.hold_back) run.held = run.request.hold_back();

@@ -37,7 +37,8 @@ TrashDialogs DesktopTrashDialogs();
 
 struct TrashOutcome {
   bool confirmed = false;
-  std::vector<bool> moved;  // per path; all false when not confirmed
+  std::vector<bool> moved;       // per path; all false when not confirmed
+  std::vector<TrashMove> moves;  // per path: where a moved one went (to put it back later)
 };
 
 // What to move, and what each entry must still be when it moves.

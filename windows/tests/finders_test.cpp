@@ -4,6 +4,7 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
+#include <QAction>
 #include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
@@ -84,6 +85,8 @@ class FileFinderTest : public QObject, private kit::dup::testing::FinderWindowPr
     QVERIFY(QFile::exists(Path("отчёт.txt")));
     QVERIFY(recycled >= 0);
     QCOMPARE(RecycledItems(), recycled + 1);
+    // The recycle bin gives nothing back here yet: the undo is not offered.
+    QVERIFY(!form_->findChild<QAction*>("Undo1")->isEnabled());
   }
 
   void dropOfAFolderAndAFileListsTheirFiles() {
