@@ -1,0 +1,61 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/unique_fd.hpp"
+
+// The file system calls link replacement makes, one side per platform. Failures
+// return false (or -1) with errno set, Windows errors mapped to their nearest errno.
+namespace kit::bytetwin {
+
+// What tells one file from another, and whether it changed.
+struct FileStamp {
+  uint64_t volume = 0;  // the device, or the volume's serial number
+  uint64_t index = 0;   // the inode, or the file index on the volume
+  uint64_t size = 0;
+  int64_t modified = 0;    // last write, in the platform's finest unit
+  uint64_t links = 0;      // names the file has
+  uint64_t allocated = 0;  // bytes it takes on the disk
+};
+
+inline bool SameFile(const FileStamp& a, const FileStamp& b) { return a.volume == b.volume && a.index == b.index; }
+
+// Still the file that was compared: same file, size and modification time.
+inline bool Unchanged(const FileStamp& a, const FileStamp& b) {
+  return SameFile(a, b) && a.size == b.size && a.modified == b.modified;
+}
+
+struct PlainFile {
+  UniqueFd fd;
+  FileStamp stamp;
+};
+
+// Opens `path` for reading when it is a plain file, never through a link; errno is
+// ELOOP for anything else.
+bool OpenPlainFile(const std::string& path, PlainFile& file);
+
+// Up to `size` bytes at `at` into `buffer`: the count read, 0 at the end, -1 on an error.
+int64_t ReadAt(int fd, char* buffer, size_t size, uint64_t at);
+
+enum class Dedupe { kDone, kUnsupported, kDiffers, kError };
+
+// Asks the file system to share `kept`'s bytes with those of `file` (opened from
+// `path`), comparing them as it goes. Adds what it shared to `shared`; `error` is
+// the errno behind kError.
+Dedupe ShareExtents(const PlainFile& kept, const std::string& path, const PlainFile& file, uint64_t& shared,
+                    int& error);
+
+// A new name `link` for the open file `kept` (opened from `kept_path`); errno is
+// EEXIST when the name is taken.
+bool MakeHardLink(const PlainFile& kept, const std::string& kept_path, const std::string& link);
+
+// The stamp of what `path` names, a link itself rather than what it points to.
+bool StampOf(const std::string& path, FileStamp& stamp);
+
+// Renames `from` over `to` in one step, replacing the file there.
+bool RenameOver(const std::string& from, const std::string& to);
+
+void RemoveName(const std::string& path);
+
+}  // namespace kit::bytetwin
