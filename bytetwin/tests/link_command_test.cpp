@@ -48,6 +48,8 @@ class LinkCommandTest : public dup::testing::TempTreeTest {
         .show_error = [this](const std::exception_ptr&) { ++errors_; },
         .move_to_trash = [](const dup::TrashAsk&, std::function<void(dup::TrashResult)> done) { done({}); },
         .became_idle = [] {},
+        // The command reports through the status bar and `report_left`, never as a notice.
+        .show_notice = [this](const std::string&) { ++errors_; },
     };
   }
 
