@@ -1,7 +1,9 @@
 // A finder window, offscreen, through many batches over a tree that another thread keeps
 // changing, with second starts handing paths over and deletes going to a private trash.
-// After each batch: every row against the disk, the trash against what was checked, the
-// folder beside the tree untouched, and the resident memory. Exits 1 when anything failed.
+// Checks come from "Check dublicate" or a keep rule; some deletes are undone. After each
+// batch: every row against the disk, the trash against what was checked, what an undo
+// brought back against what went, the folder beside the tree untouched, and the resident
+// memory. Exits 1 when anything failed.
 //
 //   finder-soak --kind folder|file [--batches N] [--files N] [--seed N] [--rss-bound-mib N]
 //               [--work DIR] [--keep]
@@ -14,6 +16,7 @@
 #include <QItemSelectionModel>
 #include <QTableView>
 #include <QTimer>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +30,7 @@
 #include "bench/soak/second_starts.hpp"
 #include "bench/soak/soak_checks.hpp"
 #include "bench/soak/tree_mutator.hpp"
+#include "bench/soak/undo_checks.hpp"
 #include "bench/soak/window_seams.hpp"
 #include "bytetwin/file_kind.hpp"
 #include "bytetwin/file_window.hpp"
@@ -218,7 +222,11 @@ int main(int argc, char** argv) {
   server.SetSessionEndHandler([&form] { form.HandOffEnded(); });
 
   std::map<std::string, int> errors_shown;
-  uint64_t trash_failures = 0, deletes_confirmed = 0, deletes_declined = 0;
+  uint64_t trash_failures = 0, deletes_confirmed = 0, deletes_declined = 0, undos = 0, places_taken = 0;
+  // "Отметить копии, кроме": in the folder of the selected row, the oldest, the newest, the shortest path.
+  constexpr const char* kKeepRuleNames[] = {"in the selected row's folder", "oldest", "newest", "shortest path"};
+  std::array<uint64_t, 4> keep_rules{};
+  std::vector<std::string> notices;
   std::array<uint64_t, kSessionEnds> sessions{};
   bool confirmed = false;
   // Batches with the mutator stopped: the disk changes only while Delete's question is open.
@@ -255,6 +263,7 @@ int main(int argc, char** argv) {
                             return confirmed;
                           },
                       .trash_failures = [&](const QStringList& failures) { trash_failures += failures.size(); },
+                      .notice = [&](const QString& message) { notices.push_back(message.toStdString()); },
                   });
   form.show();
 
@@ -281,9 +290,29 @@ int main(int argc, char** argv) {
       break;
     }
     if (chance(0.5)) form.ListView1ColumnClick(pick(5));
-    if (chance(0.7)) form.Checkdublicate1Click();
-    if (chance(0.1)) form.Invert1Click();
     QAbstractItemModel* model = form.ListView1->model();
+    if (chance(0.7)) {
+      if (chance(0.6)) {
+        form.Checkdublicate1Click();
+      } else {
+        const int rule = pick(4);
+        ++keep_rules[rule];
+        switch (rule) {
+          case 0:
+            if (model->rowCount() > 0) {
+              form.ListView1->selectionModel()->setCurrentIndex(
+                  model->index(pick(model->rowCount()), 0),
+                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            }
+            form.KeepInFolder1Click();
+            break;
+          case 1: form.KeepOldest1Click(); break;
+          case 2: form.KeepNewest1Click(); break;
+          default: form.KeepShortest1Click(); break;
+        }
+      }
+    }
+    if (chance(0.1)) form.Invert1Click();
     for (int n = pick(4); n > 0 && model->rowCount() > 0; --n) {
       model->setData(model->index(pick(model->rowCount()), 0), Qt::Checked, Qt::CheckStateRole);
     }
@@ -324,9 +353,39 @@ int main(int argc, char** argv) {
     question_changes.Undo();
     expected.confirmed = confirmed;
     if (strict) CheckNoLastCopyUntold(work.Trash(), expected, note, log);
+    CheckTrash(work.Trash(), work.tree, expected, log);
+    if (!notices.empty()) log.Fault("a notice without an undo: " + notices.front());
+    notices.clear();
+    // An undo of some deletes that moved something, with the places of some entries taken first.
+    // Rows a second start listed after the delete may stand for what the undo refills.
+    std::map<std::string, int> refilled;
+    if (chance(0.4)) {
+      UndoExpectation went = RecordTrash(work.Trash());
+      if (!went.went.empty()) {
+        ++undos;
+        if (chance(0.5)) places_taken += TakePlaces(went, random, 4);
+        std::map<std::string, int> listed;
+        const kit::dup::RowStore& before = ShownRows(form);
+        for (const kit::dup::Row& row : before.rows) ++listed[before.RowPath(row)];
+        for (const UndoExpectation::Went& entry : went.went) {
+          const std::string& original = entry.entry.original;
+          const std::string owner = folders ? original.substr(0, original.rfind('/')) : original;
+          if (const auto count = listed.find(owner); count != listed.end()) refilled[owner] = count->second;
+        }
+        form.Undo1Click();
+        if (!Settle(form, starts)) {
+          log.Fault("batch " + std::to_string(batch) + ": the window did not become idle after the undo" +
+                    Stalled(form, starts));
+          hung = true;
+          break;
+        }
+        CheckUndo(went, notices, log);
+        notices.clear();
+      }
+    }
     rows_seen += ShownRows(form).size();
-    CheckRows(ShownRows(form), options.kind, mutator, log);
-    CheckAndEmptyTrash(work.Trash(), work.tree, expected, log);
+    CheckRows(ShownRows(form), options.kind, mutator, log, std::move(refilled));
+    EmptyTrash(work.Trash());
     if (Snapshot(work.outside) != outside_before) log.Fault("the folder beside the tree changed");
     if (TopLevel(work.root) != top_before) log.Fault("the work folder's entries changed: " + TopLevel(work.root));
 
@@ -380,12 +439,21 @@ int main(int argc, char** argv) {
   std::printf("deletes: %llu confirmed, %llu declined; %llu entries trashed, %llu moves failed\n",
               static_cast<unsigned long long>(deletes_confirmed), static_cast<unsigned long long>(deletes_declined),
               static_cast<unsigned long long>(log.trashed), static_cast<unsigned long long>(trash_failures));
+  std::printf("checks chosen by a keep rule:");
+  for (size_t r = 0; r < keep_rules.size(); ++r) {
+    std::printf("%s %s %llu", r ? "," : "", kKeepRuleNames[r], static_cast<unsigned long long>(keep_rules[r]));
+  }
+  std::printf("\nundos: %llu, %llu places taken before them; %llu entries came back, %llu stayed in the trash\n",
+              static_cast<unsigned long long>(undos), static_cast<unsigned long long>(places_taken),
+              static_cast<unsigned long long>(log.undo_restored), static_cast<unsigned long long>(log.undo_stayed));
   std::printf("errors shown:\n");
   for (const auto& [message, count] : errors_shown) std::printf("  %5d  %s\n", count, message.c_str());
   std::printf("checks:\n");
-  std::printf("  rows seen %llu: %llu matched the disk, %llu changed by the mutator since their scan\n",
-              static_cast<unsigned long long>(rows_seen), static_cast<unsigned long long>(log.rows_matched),
-              static_cast<unsigned long long>(log.rows_explained));
+  std::printf(
+      "  rows seen %llu: %llu matched the disk, %llu changed by the mutator since their scan, %llu refilled by an "
+      "undo since their scan\n",
+      static_cast<unsigned long long>(rows_seen), static_cast<unsigned long long>(log.rows_matched),
+      static_cast<unsigned long long>(log.rows_explained), static_cast<unsigned long long>(log.rows_refilled));
   std::printf("  trashed entries that were checked: %llu of %llu\n", static_cast<unsigned long long>(log.trash_checked),
               static_cast<unsigned long long>(log.trashed));
   std::printf("  trashed entries of rows with partners matched against the copies meant to stay: %llu\n",

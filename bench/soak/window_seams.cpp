@@ -36,8 +36,7 @@ void BindSeams(dup::TForm1& form, SoakDialogs dialogs) {
       .choose_list_file = [](QWidget*) { return QString(); },
       .ask = [](QWidget*, const QString&) { return false; },
       .show_message = [](QWidget*, const QString&) {},
-      // Only an undo of Delete tells notices, and the soak never undoes: one would be a fault.
-      .show_notice = [error = dialogs.error](QWidget*, const QString& message) { error(message); },
+      .show_notice = [notice = dialogs.notice](QWidget*, const QString& message) { notice(message); },
   });
   dup::SetOpenAtForTesting(OpenUnlessUnreadable);
 }

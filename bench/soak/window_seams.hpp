@@ -15,6 +15,7 @@ struct SoakDialogs {
   std::function<void(const QString& message)> error;
   std::function<bool(qsizetype file_count, const QString& note)> confirm_trash;
   std::function<void(const QStringList& failures)> trash_failures;
+  std::function<void(const QString& message)> notice;  // an undo of Delete that left entries in the trash
 };
 
 // Every hook of the finders the soak uses, in one place: the dialogs above, and
