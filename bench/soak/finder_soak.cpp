@@ -26,6 +26,7 @@
 #include <memory>
 #include <random>
 
+#include "bench/soak/link_checks.hpp"
 #include "bench/soak/question_changes.hpp"
 #include "bench/soak/second_starts.hpp"
 #include "bench/soak/soak_checks.hpp"
@@ -34,6 +35,7 @@
 #include "bench/soak/window_seams.hpp"
 #include "bytetwin/file_kind.hpp"
 #include "bytetwin/file_window.hpp"
+#include "bytetwin/link_report.hpp"
 #include "dupfinder/finder_window.hpp"
 #include "foldertwin/folder_kind.hpp"
 #include "foldertwin/folder_window.hpp"
@@ -227,6 +229,7 @@ int main(int argc, char** argv) {
   constexpr const char* kKeepRuleNames[] = {"in the selected row's folder", "oldest", "newest", "shortest path"};
   std::array<uint64_t, 4> keep_rules{};
   std::vector<std::string> notices;
+  uint64_t link_runs = 0, link_questions = 0, link_messages = 0, links_separated = 0;
   std::array<uint64_t, kSessionEnds> sessions{};
   bool confirmed = false;
   // Batches with the mutator stopped: the disk changes only while Delete's question is open.
@@ -251,6 +254,7 @@ int main(int argc, char** argv) {
       starts.Launch(paths, end);
     }
   };
+  CheckLog log;
   BindSeams(form, {
                       .error = [&](const QString& message) { ++errors_shown[message.toStdString()]; },
                       .confirm_trash =
@@ -264,11 +268,18 @@ int main(int argc, char** argv) {
                           },
                       .trash_failures = [&](const QStringList& failures) { trash_failures += failures.size(); },
                       .notice = [&](const QString& message) { notices.push_back(message.toStdString()); },
+                      .ask =
+                          [&](const QString& question) {
+                            ++link_questions;
+                            if (question.toStdString() != kit::bytetwin::kHardLinkQuestion)
+                              log.Fault("an unknown question: " + question.toStdString());
+                            return true;
+                          },
+                      .message = [&](const QString&) { ++link_messages; },
                   });
   form.show();
 
   const std::string outside_before = Snapshot(work.outside), top_before = TopLevel(work.root);
-  CheckLog log;
   const int warm_up = std::max(5, options.batches / 5);
   uint64_t rss_warm = 0, rss_peak = 0, rss_after_warm_up = 0, rss_final = 0, heap_warm = 0, heap_final = 0;
   uint64_t rows_seen = 0;
@@ -334,7 +345,14 @@ int main(int argc, char** argv) {
     if (strict) {
       asking = expected;
     }
-    if (chance(0.6)) {
+    // Some file batches with the tree still replace the checked copies by links instead of deleting.
+    const bool linking = !folders && strict && chance(0.25);
+    LinkExpectation links;
+    if (linking) {
+      links = ExpectLinks(ShownRows(form), mutator);
+      ++link_runs;
+      kit::bytetwin::ReplaceWithLinks1Click(form);
+    } else if (chance(0.6)) {
       if (!strict && chance(0.3)) {
         launch(1);  // the delete waits for the second start's batch
         AwaitBusy(form);
@@ -352,6 +370,10 @@ int main(int argc, char** argv) {
     starts.Join();  // all done: their stacks go now, not at the end
     question_changes.Undo();
     expected.confirmed = confirmed;
+    if (linking) {
+      CheckLinks(links, ShownRows(form), log);
+      links_separated += SeparateLinks(links);
+    }
     if (strict) CheckNoLastCopyUntold(work.Trash(), expected, note, log);
     CheckTrash(work.Trash(), work.tree, expected, log);
     if (!notices.empty()) log.Fault("a notice without an undo: " + notices.front());
@@ -446,6 +468,15 @@ int main(int argc, char** argv) {
   std::printf("\nundos: %llu, %llu places taken before them; %llu entries came back, %llu stayed in the trash\n",
               static_cast<unsigned long long>(undos), static_cast<unsigned long long>(places_taken),
               static_cast<unsigned long long>(log.undo_restored), static_cast<unsigned long long>(log.undo_stayed));
+  if (!folders) {
+    std::printf(
+        "replacements by links: %llu, %llu hard-link questions (answered yes), %llu messages; %llu checked files "
+        "looked at after them: %llu became hard links, %llu hold a kept copy's bytes; %llu links separated again\n",
+        static_cast<unsigned long long>(link_runs), static_cast<unsigned long long>(link_questions),
+        static_cast<unsigned long long>(link_messages), static_cast<unsigned long long>(log.links_checked),
+        static_cast<unsigned long long>(log.links_hard), static_cast<unsigned long long>(log.links_shared),
+        static_cast<unsigned long long>(links_separated));
+  }
   std::printf("errors shown:\n");
   for (const auto& [message, count] : errors_shown) std::printf("  %5d  %s\n", count, message.c_str());
   std::printf("checks:\n");

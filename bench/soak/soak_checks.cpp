@@ -212,6 +212,8 @@ void EmptyTrash(const std::string& trash) {
 }
 
 std::string Bytes(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};  // a folder cannot be read as bytes
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

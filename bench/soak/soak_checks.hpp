@@ -21,6 +21,9 @@ struct CheckLog {
   uint64_t last_copies_checked = 0;  // trashed entries of rows with partners looked for in the tree
   uint64_t undo_restored = 0;        // entries an undo brought back, matched against what went
   uint64_t undo_stayed = 0;          // entries an undo left in the trash, each named in its notice
+  uint64_t links_checked = 0;        // checked files looked at after a replacement by links
+  uint64_t links_hard = 0;           // of those, now hard links of a kept copy
+  uint64_t links_shared = 0;         // of those, unchecked with a kept copy's bytes in their own inode
   std::vector<std::string> faults;
   void Fault(const std::string& line);
 };
@@ -70,7 +73,7 @@ void EmptyTrash(const std::string& trash);
 void CheckNoLastCopyUntold(const std::string& trash, const TrashExpectation& expected, const std::string& note,
                            CheckLog& log);
 
-// The bytes of the file at `path`, empty when it cannot be read.
+// The bytes of the file at `path`, empty when it cannot be read or is no file.
 std::string Bytes(const std::string& path);
 
 // Names, kinds, sizes, modes and modification times of everything under `folder`, as one text.
