@@ -372,7 +372,7 @@ int main(int argc, char** argv) {
     expected.confirmed = confirmed;
     if (linking) {
       CheckLinks(links, ShownRows(form), log);
-      links_separated += SeparateLinks(links);
+      links_separated += SeparateLinks(work.tree);
     }
     if (strict) CheckNoLastCopyUntold(work.Trash(), expected, note, log);
     CheckTrash(work.Trash(), work.tree, expected, log);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <set>
 
 #include "bench/soak/tree_mutator.hpp"
@@ -98,10 +99,12 @@ void CheckLinks(const LinkExpectation& expected, const dup::RowStore& store, Che
 
 namespace kit::soak {
 
-size_t SeparateLinks(const LinkExpectation& expected) {
+size_t SeparateLinks(const std::string& tree) {
   size_t separated = 0;
-  for (const LinkExpectation::Checked& checked : expected.checked) {
-    const std::string& path = checked.file.path;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(
+           tree, std::filesystem::directory_options::skip_permission_denied, error)) {
+    const std::string path = entry.path().string();
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink < 2) continue;
     const std::string bytes = Bytes(path), temporary = path + ".separate";

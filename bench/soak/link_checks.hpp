@@ -33,8 +33,9 @@ LinkExpectation ExpectLinks(const dup::RowStore& rows, const TreeMutator& mutato
 // copy or holds its bytes; a checked file without a partner is untouched.
 void CheckLinks(const LinkExpectation& expected, const dup::RowStore& rows, CheckLog& log);
 
-// Gives each checked file that is now a hard link a file of its own with the same bytes, so
-// that the mutator's rewrites in place later change only the path it touched; returns how many.
-size_t SeparateLinks(const LinkExpectation& expected);
+// Gives each file under `tree` that is a hard link (the mutator makes none) a file of its own
+// with the same bytes, so that its later rewrites in place change only the path it touched;
+// returns how many.
+size_t SeparateLinks(const std::string& tree);
 
 }  // namespace kit::soak
