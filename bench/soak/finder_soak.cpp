@@ -229,6 +229,7 @@ int main(int argc, char** argv) {
   constexpr const char* kKeepRuleNames[] = {"in the selected row's folder", "oldest", "newest", "shortest path"};
   std::array<uint64_t, 4> keep_rules{};
   std::vector<std::string> notices;
+  std::map<std::string, int> refilled;  // per path an undo refilled, its rows listed before it
   uint64_t link_runs = 0, link_questions = 0, link_messages = 0, links_separated = 0;
   std::array<uint64_t, kSessionEnds> sessions{};
   bool confirmed = false;
@@ -379,8 +380,8 @@ int main(int argc, char** argv) {
     if (!notices.empty()) log.Fault("a notice without an undo: " + notices.front());
     notices.clear();
     // An undo of some deletes that moved something, with the places of some entries taken first.
-    // Rows a second start listed after the delete may stand for what the undo refills.
-    std::map<std::string, int> refilled;
+    // Rows a second start listed after the delete may stand for what the undo refills (until
+    // the list is cleared, as they stay listed).
     if (chance(0.4)) {
       UndoExpectation went = RecordTrash(work.Trash());
       if (!went.went.empty()) {
@@ -392,7 +393,8 @@ int main(int argc, char** argv) {
         for (const UndoExpectation::Went& entry : went.went) {
           const std::string& original = entry.entry.original;
           const std::string owner = folders ? original.substr(0, original.rfind('/')) : original;
-          if (const auto count = listed.find(owner); count != listed.end()) refilled[owner] = count->second;
+          if (const auto count = listed.find(owner); count != listed.end())
+            refilled[owner] = std::max(refilled[owner], count->second);
         }
         form.Undo1Click();
         if (!Settle(form, starts)) {
@@ -406,7 +408,7 @@ int main(int argc, char** argv) {
       }
     }
     rows_seen += ShownRows(form).size();
-    CheckRows(ShownRows(form), options.kind, mutator, log, std::move(refilled));
+    CheckRows(ShownRows(form), options.kind, mutator, log, refilled);
     EmptyTrash(work.Trash());
     if (Snapshot(work.outside) != outside_before) log.Fault("the folder beside the tree changed");
     if (TopLevel(work.root) != top_before) log.Fault("the work folder's entries changed: " + TopLevel(work.root));
@@ -415,6 +417,7 @@ int main(int argc, char** argv) {
     if (++since_clear >= 3 || chance(0.7)) {
       form.Clear1Click();
       mutator.ForgetTouched();
+      refilled.clear();
       since_clear = 0;
       const uint64_t rss = ResidentKiB();
       heap_final = HeapInUseKiB();
