@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The soak of the duplicate finders: each finder window (offscreen) through BATCHES batches
 # (300 by default) over a tree another thread keeps changing, with second starts handing
-# paths over and deletes going to a private trash; every batch is checked (rows against the
-# disk, trash against what was checked, nothing outside the tree touched, resident memory).
+# paths over, keep rules choosing some checks, deletes going to a private trash and some
+# undone, and checked files replaced by links in some file batches; every batch is checked
+# (rows against the disk, trash against what was checked, what an undo brought back against
+# what went, links against the copies kept, nothing outside the tree touched, resident memory).
 #   bench/soak.sh [BATCHES]
 # Environment: BUILD_DIR (default build; build-sanitize for the sanitized build), KINDS
 # (default "folder file"), FILES (tree size, default 300), SEED (default 1), RSS_BOUND_MIB

@@ -1,7 +1,9 @@
 // A finder window, offscreen, through many batches over a tree that another thread keeps
 // changing, with second starts handing paths over and deletes going to a private trash.
-// After each batch: every row against the disk, the trash against what was checked, the
-// folder beside the tree untouched, and the resident memory. Exits 1 when anything failed.
+// Checks come from "Check dublicate" or a keep rule; some deletes are undone. After each
+// batch: every row against the disk, the trash against what was checked, what an undo
+// brought back against what went, the folder beside the tree untouched, and the resident
+// memory. Exits 1 when anything failed.
 //
 //   finder-soak --kind folder|file [--batches N] [--files N] [--seed N] [--rss-bound-mib N]
 //               [--work DIR] [--keep]
@@ -14,6 +16,7 @@
 #include <QItemSelectionModel>
 #include <QTableView>
 #include <QTimer>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,13 +26,16 @@
 #include <memory>
 #include <random>
 
+#include "bench/soak/link_checks.hpp"
 #include "bench/soak/question_changes.hpp"
 #include "bench/soak/second_starts.hpp"
 #include "bench/soak/soak_checks.hpp"
 #include "bench/soak/tree_mutator.hpp"
+#include "bench/soak/undo_checks.hpp"
 #include "bench/soak/window_seams.hpp"
 #include "bytetwin/file_kind.hpp"
 #include "bytetwin/file_window.hpp"
+#include "bytetwin/link_report.hpp"
 #include "dupfinder/finder_window.hpp"
 #include "foldertwin/folder_kind.hpp"
 #include "foldertwin/folder_window.hpp"
@@ -218,7 +224,13 @@ int main(int argc, char** argv) {
   server.SetSessionEndHandler([&form] { form.HandOffEnded(); });
 
   std::map<std::string, int> errors_shown;
-  uint64_t trash_failures = 0, deletes_confirmed = 0, deletes_declined = 0;
+  uint64_t trash_failures = 0, deletes_confirmed = 0, deletes_declined = 0, undos = 0, places_taken = 0;
+  // "Отметить копии, кроме": in the folder of the selected row, the oldest, the newest, the shortest path.
+  constexpr const char* kKeepRuleNames[] = {"in the selected row's folder", "oldest", "newest", "shortest path"};
+  std::array<uint64_t, 4> keep_rules{};
+  std::vector<std::string> notices;
+  std::map<std::string, int> refilled;  // per path an undo refilled, its rows listed before it
+  uint64_t link_runs = 0, link_questions = 0, link_messages = 0, links_separated = 0;
   std::array<uint64_t, kSessionEnds> sessions{};
   bool confirmed = false;
   // Batches with the mutator stopped: the disk changes only while Delete's question is open.
@@ -243,6 +255,7 @@ int main(int argc, char** argv) {
       starts.Launch(paths, end);
     }
   };
+  CheckLog log;
   BindSeams(form, {
                       .error = [&](const QString& message) { ++errors_shown[message.toStdString()]; },
                       .confirm_trash =
@@ -255,11 +268,19 @@ int main(int argc, char** argv) {
                             return confirmed;
                           },
                       .trash_failures = [&](const QStringList& failures) { trash_failures += failures.size(); },
+                      .notice = [&](const QString& message) { notices.push_back(message.toStdString()); },
+                      .ask =
+                          [&](const QString& question) {
+                            ++link_questions;
+                            if (question.toStdString() != kit::bytetwin::kHardLinkQuestion)
+                              log.Fault("an unknown question: " + question.toStdString());
+                            return true;
+                          },
+                      .message = [&](const QString&) { ++link_messages; },
                   });
   form.show();
 
   const std::string outside_before = Snapshot(work.outside), top_before = TopLevel(work.root);
-  CheckLog log;
   const int warm_up = std::max(5, options.batches / 5);
   uint64_t rss_warm = 0, rss_peak = 0, rss_after_warm_up = 0, rss_final = 0, heap_warm = 0, heap_final = 0;
   uint64_t rows_seen = 0;
@@ -281,9 +302,29 @@ int main(int argc, char** argv) {
       break;
     }
     if (chance(0.5)) form.ListView1ColumnClick(pick(5));
-    if (chance(0.7)) form.Checkdublicate1Click();
-    if (chance(0.1)) form.Invert1Click();
     QAbstractItemModel* model = form.ListView1->model();
+    if (chance(0.7)) {
+      if (chance(0.6)) {
+        form.Checkdublicate1Click();
+      } else {
+        const int rule = pick(4);
+        ++keep_rules[rule];
+        switch (rule) {
+          case 0:
+            if (model->rowCount() > 0) {
+              form.ListView1->selectionModel()->setCurrentIndex(
+                  model->index(pick(model->rowCount()), 0),
+                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            }
+            form.KeepInFolder1Click();
+            break;
+          case 1: form.KeepOldest1Click(); break;
+          case 2: form.KeepNewest1Click(); break;
+          default: form.KeepShortest1Click(); break;
+        }
+      }
+    }
+    if (chance(0.1)) form.Invert1Click();
     for (int n = pick(4); n > 0 && model->rowCount() > 0; --n) {
       model->setData(model->index(pick(model->rowCount()), 0), Qt::Checked, Qt::CheckStateRole);
     }
@@ -305,7 +346,14 @@ int main(int argc, char** argv) {
     if (strict) {
       asking = expected;
     }
-    if (chance(0.6)) {
+    // Some file batches with the tree still replace the checked copies by links instead of deleting.
+    const bool linking = !folders && strict && chance(0.25);
+    LinkExpectation links;
+    if (linking) {
+      links = ExpectLinks(ShownRows(form), mutator);
+      ++link_runs;
+      kit::bytetwin::ReplaceWithLinks1Click(form);
+    } else if (chance(0.6)) {
       if (!strict && chance(0.3)) {
         launch(1);  // the delete waits for the second start's batch
         AwaitBusy(form);
@@ -323,10 +371,45 @@ int main(int argc, char** argv) {
     starts.Join();  // all done: their stacks go now, not at the end
     question_changes.Undo();
     expected.confirmed = confirmed;
+    if (linking) {
+      CheckLinks(links, ShownRows(form), log);
+      links_separated += SeparateLinks(work.tree);
+    }
     if (strict) CheckNoLastCopyUntold(work.Trash(), expected, note, log);
+    CheckTrash(work.Trash(), work.tree, expected, log);
+    if (!notices.empty()) log.Fault("a notice without an undo: " + notices.front());
+    notices.clear();
+    // An undo of some deletes that moved something, with the places of some entries taken first.
+    // Rows a second start listed after the delete may stand for what the undo refills (until
+    // the list is cleared, as they stay listed).
+    if (chance(0.4)) {
+      UndoExpectation went = RecordTrash(work.Trash());
+      if (!went.went.empty()) {
+        ++undos;
+        if (chance(0.5)) places_taken += TakePlaces(went, random, 4);
+        std::map<std::string, int> listed;
+        const kit::dup::RowStore& before = ShownRows(form);
+        for (const kit::dup::Row& row : before.rows) ++listed[before.RowPath(row)];
+        for (const UndoExpectation::Went& entry : went.went) {
+          const std::string& original = entry.entry.original;
+          const std::string owner = folders ? original.substr(0, original.rfind('/')) : original;
+          if (const auto count = listed.find(owner); count != listed.end())
+            refilled[owner] = std::max(refilled[owner], count->second);
+        }
+        form.Undo1Click();
+        if (!Settle(form, starts)) {
+          log.Fault("batch " + std::to_string(batch) + ": the window did not become idle after the undo" +
+                    Stalled(form, starts));
+          hung = true;
+          break;
+        }
+        CheckUndo(went, notices, log);
+        notices.clear();
+      }
+    }
     rows_seen += ShownRows(form).size();
-    CheckRows(ShownRows(form), options.kind, mutator, log);
-    CheckAndEmptyTrash(work.Trash(), work.tree, expected, log);
+    CheckRows(ShownRows(form), options.kind, mutator, log, refilled);
+    EmptyTrash(work.Trash());
     if (Snapshot(work.outside) != outside_before) log.Fault("the folder beside the tree changed");
     if (TopLevel(work.root) != top_before) log.Fault("the work folder's entries changed: " + TopLevel(work.root));
 
@@ -334,6 +417,7 @@ int main(int argc, char** argv) {
     if (++since_clear >= 3 || chance(0.7)) {
       form.Clear1Click();
       mutator.ForgetTouched();
+      refilled.clear();
       since_clear = 0;
       const uint64_t rss = ResidentKiB();
       heap_final = HeapInUseKiB();
@@ -380,12 +464,30 @@ int main(int argc, char** argv) {
   std::printf("deletes: %llu confirmed, %llu declined; %llu entries trashed, %llu moves failed\n",
               static_cast<unsigned long long>(deletes_confirmed), static_cast<unsigned long long>(deletes_declined),
               static_cast<unsigned long long>(log.trashed), static_cast<unsigned long long>(trash_failures));
+  std::printf("checks chosen by a keep rule:");
+  for (size_t r = 0; r < keep_rules.size(); ++r) {
+    std::printf("%s %s %llu", r ? "," : "", kKeepRuleNames[r], static_cast<unsigned long long>(keep_rules[r]));
+  }
+  std::printf("\nundos: %llu, %llu places taken before them; %llu entries came back, %llu stayed in the trash\n",
+              static_cast<unsigned long long>(undos), static_cast<unsigned long long>(places_taken),
+              static_cast<unsigned long long>(log.undo_restored), static_cast<unsigned long long>(log.undo_stayed));
+  if (!folders) {
+    std::printf(
+        "replacements by links: %llu, %llu hard-link questions (answered yes), %llu messages; %llu checked files "
+        "looked at after them: %llu became hard links, %llu hold a kept copy's bytes; %llu links separated again\n",
+        static_cast<unsigned long long>(link_runs), static_cast<unsigned long long>(link_questions),
+        static_cast<unsigned long long>(link_messages), static_cast<unsigned long long>(log.links_checked),
+        static_cast<unsigned long long>(log.links_hard), static_cast<unsigned long long>(log.links_shared),
+        static_cast<unsigned long long>(links_separated));
+  }
   std::printf("errors shown:\n");
   for (const auto& [message, count] : errors_shown) std::printf("  %5d  %s\n", count, message.c_str());
   std::printf("checks:\n");
-  std::printf("  rows seen %llu: %llu matched the disk, %llu changed by the mutator since their scan\n",
-              static_cast<unsigned long long>(rows_seen), static_cast<unsigned long long>(log.rows_matched),
-              static_cast<unsigned long long>(log.rows_explained));
+  std::printf(
+      "  rows seen %llu: %llu matched the disk, %llu changed by the mutator since their scan, %llu refilled by an "
+      "undo since their scan\n",
+      static_cast<unsigned long long>(rows_seen), static_cast<unsigned long long>(log.rows_matched),
+      static_cast<unsigned long long>(log.rows_explained), static_cast<unsigned long long>(log.rows_refilled));
   std::printf("  trashed entries that were checked: %llu of %llu\n", static_cast<unsigned long long>(log.trash_checked),
               static_cast<unsigned long long>(log.trashed));
   std::printf("  trashed entries of rows with partners matched against the copies meant to stay: %llu\n",

@@ -71,7 +71,8 @@ void CheckLog::Fault(const std::string& line) {
   if (faults.size() < 200) faults.push_back(line);
 }
 
-void CheckRows(const dup::RowStore& store, RowKind kind, const TreeMutator& mutator, CheckLog& log) {
+void CheckRows(const dup::RowStore& store, RowKind kind, const TreeMutator& mutator, CheckLog& log,
+               std::map<std::string, int> refilled) {
   std::map<std::tuple<int64_t, uint32_t, dup::ContentDigest>, int> partners;
   for (const dup::Row& row : store.rows) {
     if (row.has_crc) ++partners[{row.size, row.crc, row.digest}];
@@ -87,11 +88,19 @@ void CheckRows(const dup::RowStore& store, RowKind kind, const TreeMutator& muta
       ++log.rows_explained;
       continue;
     }
+    const auto differs = [&](const std::string& line) {
+      if (const auto undone = refilled.find(path); undone != refilled.end() && undone->second > 0) {
+        --undone->second;
+        ++log.rows_refilled;
+      } else {
+        log.Fault(line);
+      }
+    };
     struct stat st;
     const bool exists =
         ::stat(path.c_str(), &st) == 0 && (kind == RowKind::kFolder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode));
     if (!exists) {
-      log.Fault("row of an entry that is not there: " + path);
+      differs("row of an entry that is not there: " + path);
       continue;
     }
     int64_t size = 0;
@@ -104,12 +113,15 @@ void CheckRows(const dup::RowStore& store, RowKind kind, const TreeMutator& muta
       continue;
     }
     if (size != row.size) {
-      log.Fault("size " + std::to_string(row.size) + " in the list, " + std::to_string(size) + " on disk: " + path);
+      differs("size " + std::to_string(row.size) + " in the list, " + std::to_string(size) + " on disk: " + path);
       continue;
     }
     if (row.has_crc && readable) {
       const uint32_t crc = kind == RowKind::kFile ? FileCrc(path) : foldertwin::FolderCrc(path, buffers).crc;
-      if (crc != row.crc) log.Fault("CRC " + CrcText(row.crc) + " in the list, " + CrcText(crc) + " on disk: " + path);
+      if (crc != row.crc) {
+        differs("CRC " + CrcText(row.crc) + " in the list, " + CrcText(crc) + " on disk: " + path);
+        continue;
+      }
     }
     ++log.rows_matched;
   }
@@ -151,21 +163,31 @@ TrashExpectation ExpectTrash(const dup::RowStore& store, RowKind kind) {
   return expected;
 }
 
-void CheckAndEmptyTrash(const std::string& trash, const std::string& tree, const TrashExpectation& expected,
-                        CheckLog& log) {
+std::vector<TrashedEntry> ListTrash(const std::string& trash) {
+  std::vector<TrashedEntry> entries;
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(trash + "/info", error)) {
-    const std::string info = entry.path().string();
-    std::ifstream in(info);
-    std::string line, original;
+    TrashedEntry trashed;
+    trashed.info = entry.path().string();
+    std::ifstream in(trashed.info);
+    std::string line;
     while (std::getline(in, line)) {
-      if (line.rfind("Path=", 0) == 0) original = Unescape(line.substr(5));
+      if (line.rfind("Path=", 0) == 0) trashed.original = Unescape(line.substr(5));
     }
-    ++log.trashed;
     std::string name = entry.path().filename().string();
     name.resize(name.size() - std::string(".trashinfo").size());
+    trashed.moved = trash + "/files/" + name;
+    entries.push_back(std::move(trashed));
+  }
+  return entries;
+}
+
+void CheckTrash(const std::string& trash, const std::string& tree, const TrashExpectation& expected, CheckLog& log) {
+  for (const TrashedEntry& entry : ListTrash(trash)) {
+    const std::string& original = entry.original;
+    ++log.trashed;
     struct stat st;
-    if (::lstat((trash + "/files/" + name).c_str(), &st) != 0) log.Fault("trash info without its entry: " + info);
+    if (::lstat(entry.moved.c_str(), &st) != 0) log.Fault("trash info without its entry: " + entry.info);
     if (!Inside(original, tree)) log.Fault("trashed from outside the tree: " + original);
     if (!expected.confirmed) log.Fault("trashed though the delete was declined: " + original);
     const std::string owner = expected.kind == RowKind::kFile ? original : original.substr(0, original.rfind('/'));
@@ -175,6 +197,10 @@ void CheckAndEmptyTrash(const std::string& trash, const std::string& tree, const
       ++log.trash_checked;
     }
   }
+}
+
+void EmptyTrash(const std::string& trash) {
+  std::error_code error;
   // Moved entries may have lost their permissions: give them back before removing.
   for (const auto& entry :
        fs::recursive_directory_iterator(trash, fs::directory_options::skip_permission_denied, error)) {
@@ -185,17 +211,19 @@ void CheckAndEmptyTrash(const std::string& trash, const std::string& tree, const
   }
 }
 
+std::string Bytes(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};  // a folder cannot be read as bytes
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 namespace {
 
 // The number after `label` in the question's note, 0 when it says nothing of it.
 int64_t NoteCount(const std::string& note, const std::string& label) {
   const size_t at = note.find(label);
   return at == std::string::npos ? 0 : std::strtoll(note.c_str() + at + label.size(), nullptr, 10);
-}
-
-std::string Bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 }  // namespace

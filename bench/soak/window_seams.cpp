@@ -32,12 +32,11 @@ void BindSeams(dup::TForm1& form, SoakDialogs dialogs) {
                                                              const QString& note) { return confirm(count, note); },
                 .report_failures = [report = dialogs.trash_failures](
                                        QWidget*, const TrashReport& failures) { report(failures.lines); }},
-      // The soak runs none of the commands that ask these: each answers as a user who declines.
+      // The soak saves no list: it answers as a user who declines.
       .choose_list_file = [](QWidget*) { return QString(); },
-      .ask = [](QWidget*, const QString&) { return false; },
-      .show_message = [](QWidget*, const QString&) {},
-      // Only an undo of Delete tells notices, and the soak never undoes: one would be a fault.
-      .show_notice = [error = dialogs.error](QWidget*, const QString& message) { error(message); },
+      .ask = [ask = dialogs.ask](QWidget*, const QString& question) { return ask(question); },
+      .show_message = [message = dialogs.message](QWidget*, const QString& text) { message(text); },
+      .show_notice = [notice = dialogs.notice](QWidget*, const QString& message) { notice(message); },
   });
   dup::SetOpenAtForTesting(OpenUnlessUnreadable);
 }

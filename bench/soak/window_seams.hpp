@@ -15,6 +15,9 @@ struct SoakDialogs {
   std::function<void(const QString& message)> error;
   std::function<bool(qsizetype file_count, const QString& note)> confirm_trash;
   std::function<void(const QStringList& failures)> trash_failures;
+  std::function<void(const QString& message)> notice;   // an undo of Delete that left entries in the trash
+  std::function<bool(const QString& question)> ask;     // the file finder's question before hard links
+  std::function<void(const QString& message)> message;  // the file finder's rows left as they were
 };
 
 // Every hook of the finders the soak uses, in one place: the dialogs above, and
