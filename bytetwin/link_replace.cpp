@@ -2,16 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "bytetwin/link_files.hpp"
 #include "dupfinder/partner_groups.hpp"
 #include "platform/path_parts.hpp"
+#include "platform/temp_name.hpp"
 
 namespace kit::bytetwin {
 namespace {
@@ -53,20 +52,12 @@ int SameBytes(int a, int b, uint64_t size, dup::Progress& progress) {
   }
 }
 
-std::string FolderOf(const std::string& path) {
-  const std::string folder = DirectoryPart(path);
-  return folder.empty() ? "." : folder;
-}
-
 // A fresh name beside `path` that `make` can create; false with errno when none.
 template <typename Make>
 bool TempBeside(const std::string& path, std::string& temp, Make make) {
-  std::random_device random;
-  const std::string folder = FolderOf(path);
+  TempNames names(path, ".bytetwin-link-");
   for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
-    temp = JoinPath(folder, std::string(".bytetwin-link-") + suffix);
+    temp = names.Next();
     if (make(temp)) return true;
     if (errno != EEXIST) return false;
   }

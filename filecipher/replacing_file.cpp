@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "filecipher/temp_name.hpp"
 #include "platform/io_error.hpp"
+#include "platform/temp_name.hpp"
 
 namespace kit::filecipher {
 namespace {
@@ -99,7 +99,7 @@ void CopyAttributes(const std::string& from, int to) {
 // that name in `name`. `take` returns false with errno set; EEXIST means try another.
 template <typename Take>
 void TakeTempName(const std::string& target, std::string& name, Take take) {
-  TempNames names(target);
+  TempNames names(target, ".filecipher-");
   for (int attempt = 0;; ++attempt) {
     name = names.Next();
     if (take(name)) return;

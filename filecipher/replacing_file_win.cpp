@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "filecipher/replacing_file.hpp"
-#include "filecipher/temp_name.hpp"
+#include "platform/temp_name.hpp"
 #include "platform/win/wide_text.hpp"
 #include "platform/win/win_error.hpp"
 
@@ -30,7 +30,7 @@ ReplacingFile::ReplacingFile(const std::string& target) : target_(target) {
     throw IoErrorFromWin32(ERROR_ACCESS_DENIED);
   if (attributes != INVALID_FILE_ATTRIBUTES) replaces_ = StampOfPath(target_);
 
-  TempNames names(target_);
+  TempNames names(target_, ".filecipher-");
   for (int attempt = 0; !fd_; ++attempt) {
     temp_ = names.Next();
     const HANDLE handle =

@@ -4,28 +4,20 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <random>
 
 #include "platform/io_error.hpp"
 #include "platform/path_parts.hpp"
+#include "platform/temp_name.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace kit {
 namespace {
 
-std::string FolderOf(const std::string& path) {
-  const std::string folder = DirectoryPart(path);
-  return folder.empty() ? "." : folder;
-}
-
 // A new file beside `target` under a name nothing has; its name in `name`.
 UniqueFd CreateTemp(const std::string& target, std::string& name) {
-  std::random_device random;
+  TempNames names(target, "." + NamePart(target) + ".", ".tmp");
   for (int attempt = 0;; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
-    name = FolderOf(target) + "/." + NamePart(target) + "." + suffix + ".tmp";
+    name = names.Next();
     UniqueFd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (fd) return fd;
     if (errno != EEXIST || attempt == 100) throw IoErrorFromErrno(errno);

@@ -1,9 +1,7 @@
 #include <windows.h>
 
-#include <cstdio>
-#include <random>
-
 #include "platform/path_parts.hpp"
+#include "platform/temp_name.hpp"
 #include "platform/win/wide_text.hpp"
 #include "platform/win/win_error.hpp"
 #include "platform/write_file_replacing.hpp"
@@ -11,15 +9,11 @@
 namespace kit {
 
 void WriteFileReplacing(const std::string& target, std::string_view bytes) {
-  std::string folder = DirectoryPart(target);
-  if (folder.empty()) folder = ".";
-  std::random_device random;
+  TempNames names(target, "~" + NamePart(target) + ".", ".tmp");
   std::wstring temp;
   HANDLE file = INVALID_HANDLE_VALUE;
   for (int attempt = 0; file == INVALID_HANDLE_VALUE; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
-    temp = WideText(folder + "\\~" + NamePart(target) + "." + suffix + ".tmp");
+    temp = WideText(names.Next());
     file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE && (GetLastError() != ERROR_FILE_EXISTS || attempt == 100)) throw LastIoError();
   }
