@@ -180,9 +180,6 @@ struct TForm1::Slice {
   std::shared_ptr<FitSearch> search;
   FitRows found;
   bool over = false;
-  // Cancel came, perhaps after the work had already returned and before its end was
-  // handled: the search ends with this slice all the same.
-  bool cancelled = false;
 };
 
 void TForm1::StartSlice(std::shared_ptr<FitSearch> search) {
@@ -210,7 +207,6 @@ void TForm1::StartSlice(std::shared_ptr<FitSearch> search) {
           [](JobControl& control) {
             return QStringLiteral("Поиск сочетаний…\nНайдено строк: %1").arg(Count(control.done()));
           },
-      .on_cancel = [slice] { slice->cancelled = true; },
   });
 }
 
@@ -229,7 +225,7 @@ void TForm1::SliceEnded(const std::shared_ptr<Slice>& slice, const JobOutcome& o
     Fail(QString::fromStdString(outcome.kind == JobOutcome::kFailed ? outcome.message : "Out of memory"));
     return;
   }
-  if (slice->over || slice->cancelled || outcome.kind == JobOutcome::kCancelled) {
+  if (slice->over || outcome.kind == JobOutcome::kCancelled) {
     EndSearch(slice->over && slice->search->stopped_full());
     return;
   }

@@ -201,6 +201,9 @@ void BackgroundJobs::Finish(JobOutcome outcome) {
   progress_timer_->stop();
   std::unique_ptr<Running> ended = std::move(running_);
   if (ended->thread.joinable()) ended->thread.join();
+  // A Cancel that came after the work returned still ends the run: the next job of the
+  // run is not started behind the user's back.
+  if (outcome.kind == JobOutcome::kDone && ended->control.cancelled()) outcome.kind = JobOutcome::kCancelled;
   run_worked_ += std::chrono::steady_clock::now() - ended->start;
   // The dialog stays up into the run's next job, and goes as soon as the window's thread
   // waits with no job running (a message box of `done`'s own).

@@ -46,7 +46,7 @@ class JobControl {
 struct JobOutcome {
   enum Kind {
     kDone,       // the work returned
-    kCancelled,  // the work returned after a Cancel
+    kCancelled,  // a Cancel came before the end was handled, even after the work returned
     kFailed,     // the work threw, or no thread could be started for it
   };
   Kind kind = kDone;

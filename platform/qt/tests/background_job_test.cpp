@@ -119,6 +119,19 @@ class BackgroundJobTest : public QObject {
     QTRY_VERIFY(next_ran);
   }
 
+  // A Cancel that comes after the work has returned, before its end is handled, still
+  // counts: the run's `done` sees it and starts nothing more.
+  void cancelAfterTheWorkReturnedStillCounts() {
+    std::atomic<bool> returned = false;
+    std::optional<JobOutcome> outcome;
+    jobs_->Start({.work = [&](JobControl&) { returned = true; }, .done = [&](const JobOutcome& o) { outcome = o; }});
+    while (!returned) QThread::msleep(1);  // no events handled meanwhile: the end stays queued
+    QThread::msleep(20);
+    jobs_->Cancel();
+    QTRY_VERIFY(outcome.has_value());
+    QCOMPARE(outcome->kind, JobOutcome::kCancelled);
+  }
+
   // Tasks that arrive while a run goes on wait for all of it, a `done` that starts the
   // next job included, and then run one at a time in the order they came.
   void whatArrivesMeanwhileWaitsForTheWholeRun() {
