@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -20,8 +21,10 @@ struct DeleteRecord {
   RemovedRows rows;
   std::vector<std::vector<size_t>> row_entries;  // per removed row: indices into `entries`
 
-  // Undo is offered only after a Delete that moved something.
-  bool CanUndo() const { return !entries.empty(); }
+  // Undo is offered only after a Delete that moved something it knows the way back for.
+  bool CanUndo() const {
+    return std::any_of(entries.begin(), entries.end(), [](const Entry& e) { return !e.move.trashed_file.empty(); });
+  }
 };
 
 // Delete's end: takes out of `store` the rows whose files went (as RemoveDeletedRows

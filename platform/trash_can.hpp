@@ -30,8 +30,8 @@ std::optional<EntryStamp> StampEntry(const std::string& path);
 struct TrashMove {
   int error = 0;
   bool changed = false;      // not the entry expected any more: left where it is (`error` is ESTALE)
-  std::string trashed_file;  // TRASH/files/NAME
-  std::string info_file;     // TRASH/info/NAME.trashinfo
+  std::string trashed_file;  // TRASH/files/NAME; on Windows the bin's $R name (empty when unknown)
+  std::string info_file;     // TRASH/info/NAME.trashinfo; on Windows the bin's $I record
   // After a move: the entry's change time, which the rename set anew (other names of
   // the same file, hard links, expect it from then on).
   int64_t changed_ns = 0;

@@ -6,6 +6,7 @@
 
 #include "platform/trash_can.hpp"
 #include "platform/trash_folder.hpp"
+#include "platform/win/recycle_bin.hpp"
 #include "platform/win/wide_text.hpp"
 #include "platform/win/win_files.hpp"
 
@@ -20,7 +21,9 @@ std::string HomeTrashFolder() { return {}; }
 // without a recycle bin). `error` is an errno where one fits (ENOENT, EACCES), else
 // the Windows error code, which the toolkit's error texts know on Windows.
 // No stamps here: the shell's operation takes a path, so a move cannot be tied to
-// the entry the user was asked about.
+// the entry the user was asked about. After the move, the bin's names for the entry
+// are looked up by its record, so that it can be put back (RestoreFromTrashCan);
+// where the shell kept no record, they stay empty.
 std::optional<EntryStamp> StampEntry(const std::string&) { return std::nullopt; }
 
 TrashMove MoveToTrashCan(const std::string& path, const EntryStamp*) {
@@ -30,6 +33,8 @@ TrashMove MoveToTrashCan(const std::string& path, const EntryStamp*) {
     move.error = ErrnoFromWin32(GetLastError()) == ENOENT ? ENOENT : EACCES;
     return move;
   }
+  const std::wstring whole = UsualPath(LongFormPath(from));
+  const int64_t since = FileTimeNow();
   from.push_back(L'\0');  // the list of names ends with an empty one
   SHFILEOPSTRUCTW operation{};
   operation.wFunc = FO_DELETE;
@@ -44,6 +49,9 @@ TrashMove MoveToTrashCan(const std::string& path, const EntryStamp*) {
     // that the entry or its folder could not be touched.
     const int mapped = result < 0x71 ? ErrnoFromWin32(static_cast<DWORD>(result)) : EACCES;
     move.error = mapped == EIO ? result : mapped;
+  } else if (const std::optional<RecycledNames> names = FindRecycled(whole, since)) {
+    move.trashed_file = Utf8Text(names->data);
+    move.info_file = Utf8Text(names->record);
   }
   return move;
 }

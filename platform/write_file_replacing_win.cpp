@@ -9,7 +9,10 @@
 namespace kit {
 
 void WriteFileReplacing(const std::string& target, std::string_view bytes) {
-  TempNames names(target, "~" + NamePart(target) + ".", ".tmp");
+  std::string prefix = "~";
+  prefix += NamePart(target);
+  prefix += ".";  // "~NAME.", built in place: GCC 12 misreads "~" + string as an overlapping copy
+  TempNames names(target, prefix, ".tmp");
   std::wstring temp;
   HANDLE file = INVALID_HANDLE_VALUE;
   for (int attempt = 0; file == INVALID_HANDLE_VALUE; ++attempt) {

@@ -16,6 +16,12 @@ std::wstring FinalPathOf(void* handle);
 // A long-form path in the usual spelling: "C:\a\b", "\\server\share\a".
 std::wstring UsualPath(std::wstring_view long_path);
 
+// The long form of a path, made absolute first ("C:\a\..\b" becomes "\\?\C:\b",
+// "\\server\share\a" becomes "\\?\UNC\server\share\a"), so that the file calls take it at
+// any length. A path already in that form, a device path or one the system cannot make
+// whole stays as it is.
+std::wstring LongFormPath(std::wstring_view path);
+
 // Whether a path names its place without a working folder: "C:\x", "C:/x", "\\server\x".
 bool IsAbsoluteWindowsPath(std::string_view path);
 

@@ -85,7 +85,8 @@ class FileFinderTest : public QObject, private kit::dup::testing::FinderWindowPr
     QVERIFY(QFile::exists(Path("отчёт.txt")));
     QVERIFY(recycled >= 0);
     QCOMPARE(RecycledItems(), recycled + 1);
-    // The recycle bin gives nothing back here yet: the undo is not offered.
+    // Wine's shell recycles into the desktop's trash and leaves no record of the bin's
+    // kind, so there is no way back to offer.
     QVERIFY(!form_->findChild<QAction*>("Undo1")->isEnabled());
   }
 
