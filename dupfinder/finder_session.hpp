@@ -137,7 +137,7 @@ class FinderSession {
   // the trash, and a notice names them; either way the Delete is undone only once.
   void UndoDelete();
   // Whether there is a Delete to undo.
-  bool CanUndo() const { return undo_.CanUndo() && CanRestoreFromTrashCan(); }
+  bool CanUndo() const { return undo_.CanUndo(); }
   // A command that changes the checked flags of the rows, reading the view's
   // selection; it runs once nothing else does.
   void RunCheckCommand(std::function<void(RowStore& rows, const Selection& selected)> command);

@@ -149,6 +149,4 @@ RestoreResult RestoreFromTrashCan(const TrashMove& move, const std::string& orig
   return result;
 }
 
-bool CanRestoreFromTrashCan() { return true; }
-
 }  // namespace kit

@@ -26,10 +26,9 @@ struct RestoreResult {
 // entry keeps its bytes, times and permissions. Its info file is removed only
 // once the entry is back. Checks first that the info file still names `original`,
 // so an entry that took the same name in the trash later stays where it is.
+// On Windows the same, with the recycle bin's data file and record; an entry whose
+// record was not found when it went is kNotInTrash.
 RestoreResult RestoreFromTrashCan(const TrashMove& move, const std::string& original);
-
-// Whether RestoreFromTrashCan puts entries back on this system at all.
-bool CanRestoreFromTrashCan();
 
 // renameat2(2) with RENAME_NOREPLACE as the restore calls it (0, or -1 with errno).
 // Tests put a function of their own here to take the way of file systems without

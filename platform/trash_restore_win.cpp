@@ -50,8 +50,6 @@ RestoreResult RestoreFromTrashCan(const TrashMove& move, const std::string& orig
   return result;
 }
 
-bool CanRestoreFromTrashCan() { return true; }
-
 void SetRenameNoReplaceForTesting(RenameNoReplaceFunction) {}
 
 }  // namespace kit
