@@ -1,6 +1,7 @@
 #include "bytetwin/link_files.hpp"
 
 #include <fcntl.h>
+#include <linux/fiemap.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace kit::bytetwin {
 namespace {
@@ -26,6 +28,63 @@ FileStamp StampFrom(const struct stat& st) {
   stamp.links = static_cast<uint64_t>(st.st_nlink);
   stamp.allocated = static_cast<uint64_t>(st.st_blocks) * 512;
   return stamp;
+}
+
+// Where a file's bytes lie on the disk, one extent at a time.
+struct Extent {
+  uint64_t logical = 0;
+  uint64_t physical = 0;
+  uint64_t length = 0;
+};
+
+// The extents of the first `size` bytes whose place is plainly known; empty where the
+// file system does not tell.
+std::vector<Extent> ExtentsOf(int fd, uint64_t size) {
+  constexpr unsigned kBatch = 256;
+  // Extents whose place on the disk does not map byte for byte to the file's.
+  constexpr uint32_t kUnclear = FIEMAP_EXTENT_UNKNOWN | FIEMAP_EXTENT_DELALLOC | FIEMAP_EXTENT_ENCODED |
+                                FIEMAP_EXTENT_NOT_ALIGNED | FIEMAP_EXTENT_DATA_INLINE | FIEMAP_EXTENT_DATA_TAIL;
+  std::vector<Extent> extents;
+  std::vector<uint64_t> buffer((sizeof(fiemap) + kBatch * sizeof(fiemap_extent)) / sizeof(uint64_t) + 1);
+  auto* map = reinterpret_cast<fiemap*>(buffer.data());
+  for (uint64_t at = 0; at < size;) {
+    std::fill(buffer.begin(), buffer.end(), 0);
+    map->fm_start = at;
+    map->fm_length = size - at;
+    map->fm_flags = FIEMAP_FLAG_SYNC;
+    map->fm_extent_count = kBatch;
+    if (::ioctl(fd, FS_IOC_FIEMAP, map) != 0) return {};
+    if (map->fm_mapped_extents == 0) break;
+    bool last = false;
+    const uint64_t asked = at;
+    for (uint32_t i = 0; i < map->fm_mapped_extents; ++i) {
+      const fiemap_extent& extent = map->fm_extents[i];
+      if (!(extent.fe_flags & kUnclear)) extents.push_back({extent.fe_logical, extent.fe_physical, extent.fe_length});
+      last = last || (extent.fe_flags & FIEMAP_EXTENT_LAST);
+      at = extent.fe_logical + extent.fe_length;
+    }
+    if (last || at <= asked) break;
+  }
+  return extents;
+}
+
+// The bytes of `file` that already lie where the same bytes of `kept` lie: sharing
+// them again frees nothing.
+uint64_t BytesAlreadyShared(int kept, int file, uint64_t size) {
+  const std::vector<Extent> a = ExtentsOf(kept, size);
+  const std::vector<Extent> b = a.empty() ? std::vector<Extent>{} : ExtentsOf(file, size);
+  uint64_t shared = 0;
+  for (size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+    const uint64_t from = std::max(a[i].logical, b[j].logical);
+    const uint64_t to = std::min({a[i].logical + a[i].length, b[j].logical + b[j].length, size});
+    if (from < to && a[i].physical - a[i].logical == b[j].physical - b[j].logical) shared += to - from;
+    if (a[i].logical + a[i].length < b[j].logical + b[j].length) {
+      ++i;
+    } else {
+      ++j;
+    }
+  }
+  return shared;
 }
 
 }  // namespace
@@ -56,6 +115,8 @@ Dedupe ShareExtents(const PlainFile& kept, const std::string& path, const PlainF
     writable.reset();
   }
   const int target = writable ? writable.get() : file.fd.get();
+  const uint64_t already = BytesAlreadyShared(kept.fd.get(), file.fd.get(), file.stamp.size);
+  uint64_t deduped = 0;
   alignas(file_dedupe_range) char buffer[sizeof(file_dedupe_range) + sizeof(file_dedupe_range_info)] = {};
   auto* range = reinterpret_cast<file_dedupe_range*>(buffer);
   for (uint64_t at = 0; at < file.stamp.size;) {
@@ -79,8 +140,9 @@ Dedupe ShareExtents(const PlainFile& kept, const std::string& path, const PlainF
     }
     if (info.bytes_deduped == 0) break;
     at += info.bytes_deduped;
-    shared += info.bytes_deduped;
+    deduped += info.bytes_deduped;
   }
+  shared += deduped > already ? deduped - already : 0;
   return Dedupe::kDone;
 }
 

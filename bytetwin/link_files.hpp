@@ -41,8 +41,8 @@ int64_t ReadAt(int fd, char* buffer, size_t size, uint64_t at);
 enum class Dedupe { kDone, kUnsupported, kDiffers, kError };
 
 // Asks the file system to share `kept`'s bytes with those of `file` (opened from
-// `path`), comparing them as it goes. Adds what it shared to `shared`; `error` is
-// the errno behind kError.
+// `path`), comparing them as it goes. Adds to `shared` what it shared that was not
+// shared already; `error` is the errno behind kError.
 Dedupe ShareExtents(const PlainFile& kept, const std::string& path, const PlainFile& file, uint64_t& shared,
                     int& error);
 

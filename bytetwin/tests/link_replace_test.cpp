@@ -185,6 +185,11 @@ TEST_F(LinkReplaceTest, SharedExtentsKeepEachPathAFileOfItsOwn) {
   EXPECT_EQ(b_after.st_nlink, 1u);
   for (const fs::path& path : {kept, b, c}) EXPECT_EQ(Slurp(path), bytes) << path;
   EXPECT_GE(Freed(*volume, free_before), 3 * static_cast<int64_t>(bytes.size()) / 2);
+
+  // Sharing them again frees nothing, and says so.
+  const LinkReplacement again = Run(false);
+  EXPECT_EQ(Statuses(again), (std::vector<LinkStatus>{kShared, kShared}));
+  EXPECT_EQ(again.bytes_freed, 0u);
 }
 
 // Rows that cannot be replaced stay as they are on disk, each with its reason.
