@@ -111,10 +111,12 @@ void TForm1::BuildWindow(const WindowLayout& layout) {
   auto* central = new QWidget(this);
   auto* box = new QVBoxLayout(central);
   box->setContentsMargins(0, 0, 0, 0);
-  // The path carrier: under the list, never seen.
+  // The path carrier: under the list, never seen, and so hidden, which keeps it from
+  // screen readers too.
   Panel1 = new QLabel(QString::fromStdString(layout.panel_text), central);
   Panel1->setObjectName("Panel1");
   Panel1->setGeometry(160, 64, 185, 41);
+  Panel1->hide();
 
   model_ = new RowModel(
       session_.Rows(), [this](size_t row, bool checked) { return session_.SetChecked(row, checked); }, this);

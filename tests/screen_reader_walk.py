@@ -129,12 +129,17 @@ def children(node):
 
 
 def texts_of(root):
-    """Every text reachable below root: names, descriptions, text contents and the names of table column
+    """Every text of what is visible below root: names, descriptions, text contents and the names of table column
     headers. A table's column descriptions are not among them: a screen reader reads the header cells."""
     found = set()
 
-    def visit(node, depth):
+    def visit(node, depth, in_menu=False):
         if depth > 40:
+            return
+        # A hidden widget, a screen reader passes over, as the eye does; a closed menu and its items are
+        # hidden too, but they are read once it opens.
+        in_menu = in_menu or node.get_role() in (Atspi.Role.POPUP_MENU, Atspi.Role.MENU)
+        if not in_menu and not node.get_state_set().contains(Atspi.StateType.VISIBLE):
             return
         found.update(t for t in (node.get_name(), node.get_description()) if t)
         interfaces = node.get_interfaces()
@@ -146,7 +151,7 @@ def texts_of(root):
                 if header is not None:
                     found.add(header.get_name())
         for child in children(node):
-            visit(child, depth + 1)
+            visit(child, depth + 1, in_menu)
 
     visit(root, 0)
     found.discard("")
@@ -208,13 +213,14 @@ def press(window, role, name):
 # --- The windows: how each is started, and the texts it shows --------------------------------------------
 
 class Case:
-    def __init__(self, program, args, texts, ready=None, popup=None, hidden=(), env=None, prepare=None):
+    def __init__(self, program, args, texts, ready=None, popup=None, hidden=(), unseen=(), env=None, prepare=None):
         self.program = program
         self.args = args
         self.texts = texts  # every text the window shows
         self.ready = ready  # window -> true once its work has ended and the texts are there
         self.popup = popup  # the items of the list's popup menu
         self.hidden = hidden  # texts that must not be read out
+        self.unseen = unseen  # whole texts of widgets no sighted user sees, which must not be read either
         self.env = env or {}
         self.prepare = prepare  # window -> None: what the user does before the texts are there
 
@@ -255,7 +261,8 @@ def bytetwin(scratch):
                 ["CRC файла", "Имя", "Папка", *FINDER_COLUMNS, "x.txt", "y.txt", root, "363A3020", "6", "True",
                  *finder_status(2), *FINDER_MENU_BAR],
                 ready=lambda window: rows(window) == 2, popup=["Check duplicate", *FINDER_POPUP,
-                                                                "Заменить отмеченные ссылками на копию"])
+                                                                "Заменить отмеченные ссылками на копию"],
+                unseen=["456"])  # the text of the label the list covers
 
 
 def hexview(scratch):
@@ -302,6 +309,7 @@ def walk(bin_dir, scratch, case):
         faults = [f"{program.name}: not read: {text!r}" for text in missing(case.texts, found)]
         faults += [f"{program.name}: read out, though hidden: {text!r}" for text in case.hidden if
                    any(text in f for f in found)]
+        faults += [f"{program.name}: read out, though never seen: {text!r}" for text in case.unseen if text in found]
         if case.popup:
             menu = popup_menu(program, find(window, Atspi.Role.TABLE))
             faults += [f"{program.name}: popup menu item not read: {text!r}"
