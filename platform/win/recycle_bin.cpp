@@ -102,7 +102,7 @@ std::optional<RecycledNames> FindRecycled(const std::wstring& original, int64_t 
   if (folder.empty()) return std::nullopt;
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileExW(LongFormPath(folder + L"\\$I*").c_str(), FindExInfoBasic, &found,
-                                   FindExSearchNameMatch, nullptr, 0);
+                                   FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (search == INVALID_HANDLE_VALUE) return std::nullopt;
   std::optional<RecycledNames> best;
   int64_t best_time = 0;
