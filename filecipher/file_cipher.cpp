@@ -4,11 +4,11 @@
 #include <optional>
 
 #include "filecipher/file_kind.hpp"
-#include "filecipher/file_stamp.hpp"
 #include "filecipher/input_file.hpp"
 #include "filecipher/rc4.hpp"
-#include "filecipher/replacing_file.hpp"
+#include "platform/file_stamp.hpp"
 #include "platform/io_error.hpp"
+#include "platform/replacing_file.hpp"
 
 namespace kit::filecipher {
 namespace {

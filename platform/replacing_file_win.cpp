@@ -4,12 +4,12 @@
 
 #include <functional>
 
-#include "filecipher/replacing_file.hpp"
+#include "platform/replacing_file.hpp"
 #include "platform/temp_name.hpp"
 #include "platform/win/wide_text.hpp"
 #include "platform/win/win_error.hpp"
 
-namespace kit::filecipher {
+namespace kit {
 namespace {
 
 std::function<void()>& BeforeReplace() {
@@ -89,4 +89,4 @@ bool ReplacingFile::Commit(const std::optional<FileStamp>& still) {
 
 void SetBeforeReplaceForTesting(std::function<void()> hook) { BeforeReplace() = std::move(hook); }
 
-}  // namespace kit::filecipher
+}  // namespace kit

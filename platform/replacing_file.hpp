@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "filecipher/file_stamp.hpp"
+#include "platform/file_stamp.hpp"
 #include "platform/unique_fd.hpp"
 
-namespace kit::filecipher {
+namespace kit {
 
 // A file written under a temporary name in the folder of `target` that takes the
 // target's place in one step on Commit. Until then the target is untouched, and a
@@ -46,4 +46,4 @@ class ReplacingFile {
 // looked at a last time and replaced; an empty function removes it.
 void SetBeforeReplaceForTesting(std::function<void()> hook);
 
-}  // namespace kit::filecipher
+}  // namespace kit

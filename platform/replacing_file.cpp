@@ -1,4 +1,4 @@
-#include "filecipher/replacing_file.hpp"
+#include "platform/replacing_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,7 +14,7 @@
 #include "platform/io_error.hpp"
 #include "platform/temp_name.hpp"
 
-namespace kit::filecipher {
+namespace kit {
 namespace {
 
 // How far the disk may lag behind the writes.
@@ -215,4 +215,4 @@ bool ReplacingFile::Commit(const std::optional<FileStamp>& still) {
 
 void SetBeforeReplaceForTesting(std::function<void()> hook) { BeforeReplace() = std::move(hook); }
 
-}  // namespace kit::filecipher
+}  // namespace kit
