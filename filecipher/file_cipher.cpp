@@ -27,7 +27,7 @@ CipherOutcome CipherFile(const std::string& input, const std::string& output, st
                          const CipherProgress& progress) {
   InputFile source(input);
   try {
-    ReplacingFile target(output);
+    ReplacingFile target(output, ".filecipher-");
     // Saved over the input itself: another program may save a new version under its name,
     // or remove it, while it is read, and the result must not undo that.
     std::optional<FileStamp> read_file;
