@@ -21,7 +21,7 @@ BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
   libxcb1-dev fonts-dejavu-core xdg-utils qt6-translations-l10n scdoc)
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libdeflate-dev zlib1g-dev clang-format xvfb xauth
   xclip openssl desktop-file-utils dpkg-dev file libglib2.0-bin gvfs dbus e2fsprogs libxml2-utils groff-base man-db
-  lintian appstream at-spi2-core gir1.2-atspi-2.0 python3-gi btrfs-progs python3)
+  lintian appstream at-spi2-core gir1.2-atspi-2.0 python3-gi btrfs-progs python3 acl)
 BENCH_PACKAGES=(jdupes fdupes rmlint time)
 SANITIZE_PACKAGES=(clang libclang-rt-14-dev)
 

@@ -1,6 +1,8 @@
 #include "dupfinder/list_csv.hpp"
 
-#include "platform/write_file_replacing.hpp"
+#include <cstdint>
+
+#include "platform/replacing_file.hpp"
 
 namespace kit::dup {
 namespace {
@@ -89,7 +91,10 @@ std::string ListCsv(const RowStore& store, const std::vector<size_t>& order, con
 
 void SaveListCsv(const std::string& path, const RowStore& store, const std::vector<size_t>& order,
                  const std::vector<CsvColumn>& columns) {
-  WriteFileReplacing(path, ListCsv(store, order, columns));
+  const std::string csv = ListCsv(store, order, columns);
+  ReplacingFile file(path, ".list-csv-");
+  file.Write(reinterpret_cast<const uint8_t*>(csv.data()), csv.size());
+  file.Commit();
 }
 
 }  // namespace kit::dup

@@ -26,8 +26,9 @@ inline constexpr std::string_view kUncheckedText = "нет";
 // U+FFFD, as the list shows them.
 std::string ListCsv(const RowStore& store, const std::vector<size_t>& order, const std::vector<CsvColumn>& columns);
 
-// Writes ListCsv to `path` under a temporary name first, then renames it over
-// `path`. Throws IoError; `path` is then as it was.
+// Writes ListCsv to `path` through a ReplacingFile: an existing file is replaced
+// whole and keeps its rights, a symbolic link keeps pointing to the new list, and
+// a read-only file is refused. Throws IoError; `path` is then as it was.
 void SaveListCsv(const std::string& path, const RowStore& store, const std::vector<size_t>& order,
                  const std::vector<CsvColumn>& columns);
 

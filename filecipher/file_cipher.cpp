@@ -4,11 +4,11 @@
 #include <optional>
 
 #include "filecipher/file_kind.hpp"
-#include "filecipher/file_stamp.hpp"
 #include "filecipher/input_file.hpp"
 #include "filecipher/rc4.hpp"
-#include "filecipher/replacing_file.hpp"
+#include "platform/file_stamp.hpp"
 #include "platform/io_error.hpp"
+#include "platform/replacing_file.hpp"
 
 namespace kit::filecipher {
 namespace {
@@ -27,7 +27,7 @@ CipherOutcome CipherFile(const std::string& input, const std::string& output, st
                          const CipherProgress& progress) {
   InputFile source(input);
   try {
-    ReplacingFile target(output);
+    ReplacingFile target(output, ".filecipher-");
     // Saved over the input itself: another program may save a new version under its name,
     // or remove it, while it is read, and the result must not undo that.
     std::optional<FileStamp> read_file;

@@ -3,10 +3,13 @@
 #include <cstdint>
 #include <string>
 
-#include "filecipher/file_stamp.hpp"
+#include "platform/file_stamp.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace kit::filecipher {
+
+// Why a file read is not enciphered: it was not the same from the first byte to the last.
+inline constexpr char kChangedWhileRead[] = "файл изменён другой программой во время чтения";
 
 // The file to encipher, open for reading. Only a plain file has contents to encipher: a
 // folder, a pipe or a device is refused. Failures throw CipherFailure for the input side.

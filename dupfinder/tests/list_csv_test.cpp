@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #endif
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include "platform/io_error.hpp"
@@ -137,6 +141,68 @@ TEST_F(ListCsvTest, AFullDiskLeavesTheOldFileAsItWas) {
   ::umount2(small.c_str(), MNT_DETACH);
 
   EXPECT_THROW(SaveListCsv((root_ / "gone" / "list.csv").string(), store_, {}, columns_), IoError);
+}
+
+// The file's access rights in octal, and its access list as the kernel keeps it (empty
+// without one).
+std::string Rights(const std::filesystem::path& path) {
+  struct stat st {};
+  char octal[8] = "";
+  if (::stat(path.c_str(), &st) == 0) std::snprintf(octal, sizeof octal, "%o", st.st_mode & 07777u);
+  return octal;
+}
+std::string AccessList(const std::filesystem::path& path) {
+  char list[1024];
+  const ssize_t n = ::getxattr(path.c_str(), "system.posix_acl_access", list, sizeof list);
+  return n > 0 ? std::string(list, static_cast<size_t>(n)) : std::string();
+}
+
+// Saved over a name that is already there, the list replaces what the name stands for: a
+// link stays and the file at its end takes the list (made there for a link that points to
+// nothing yet), and a replaced file keeps its rights and its access list.
+TEST_F(ListCsvTest, SavingOverANameKeepsItsLinkAndRights) {
+  namespace fs = std::filesystem;
+  Add("/d", "a", 1, true);
+  const std::string list = ListCsv(store_, {0}, columns_);
+  fs::create_directory(root_ / "synced");
+  struct Case {
+    const char* saved_as;
+    fs::path link_to;  // a symbolic link's contents; empty for a plain file
+    const char* file;  // where the list lands
+    bool exists;       // as a private file
+    const char* acl;   // setfacl's entry for the file, or none
+  };
+  const Case cases[] = {
+      {"link.csv", root_ / "synced" / "list.csv", "synced/list.csv", true, nullptr},
+      {"dangling.csv", "synced/new.csv", "synced/new.csv", false, nullptr},
+      {"private.csv", {}, "private.csv", true, nullptr},
+      {"shared.csv", {}, "shared.csv", true, "u:nobody:r"},
+  };
+  // The rights a plain rewrite would give, so that it shows.
+  const mode_t mask = ::umask(022);
+  for (const Case& c : cases) {
+    const fs::path saved = root_ / c.saved_as, file = root_ / c.file;
+    if (c.exists) {
+      std::ofstream(file) << "old";
+      fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    }
+    if (!c.link_to.empty()) fs::create_symlink(c.link_to, saved);
+    if (c.acl && std::system(("setfacl -m " + std::string(c.acl) + " " + file.string() + " 2>/dev/null").c_str())) {
+      std::cout << "[ SKIPPED  ] " << c.saved_as << ": no setfacl, or no access lists here\n";
+      continue;
+    }
+    const std::string rights = Rights(file);
+    const std::string acl = AccessList(file);
+
+    SaveListCsv(saved.string(), store_, {0}, columns_);
+    EXPECT_EQ(Read(file), list) << c.saved_as;
+    EXPECT_EQ(fs::is_symlink(saved), !c.link_to.empty()) << c.saved_as;
+    if (c.exists) {
+      EXPECT_EQ(Rights(file), rights) << c.saved_as;
+    }
+    EXPECT_EQ(AccessList(file), acl) << c.saved_as;
+  }
+  ::umask(mask);
 }
 #endif
 

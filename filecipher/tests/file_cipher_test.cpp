@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "filecipher/rc4.hpp"
-#include "filecipher/replacing_file.hpp"
+#include "platform/replacing_file.hpp"
 
 namespace kit::filecipher {
 namespace {

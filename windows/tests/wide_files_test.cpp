@@ -10,12 +10,12 @@
 #include "dupfinder/scan_cursor.hpp"
 #include "filecipher/cipher_key.hpp"
 #include "filecipher/file_cipher.hpp"
-#include "filecipher/replacing_file.hpp"
 #include "hexview/fd_source.hpp"
 #include "hexview/file_search.hpp"
 #include "hexview/view_file.hpp"
 #include "platform/io_error.hpp"
 #include "platform/path_parts.hpp"
+#include "platform/replacing_file.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace {

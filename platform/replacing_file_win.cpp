@@ -3,13 +3,14 @@
 #include <windows.h>
 
 #include <functional>
+#include <utility>
 
-#include "filecipher/replacing_file.hpp"
+#include "platform/replacing_file.hpp"
 #include "platform/temp_name.hpp"
 #include "platform/win/wide_text.hpp"
 #include "platform/win/win_error.hpp"
 
-namespace kit::filecipher {
+namespace kit {
 namespace {
 
 std::function<void()>& BeforeReplace() {
@@ -22,7 +23,8 @@ HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 }  // namespace
 
 // The temporary file is a C runtime descriptor over a handle created by its UTF-16 name.
-ReplacingFile::ReplacingFile(const std::string& target) : target_(target) {
+ReplacingFile::ReplacingFile(const std::string& target, std::string temp_prefix)
+    : target_(target), temp_prefix_(std::move(temp_prefix)) {
   const DWORD attributes = GetFileAttributesW(WideText(target_).c_str());
   // A folder or a read-only file is not replaced, as writing to it would fail.
   if (attributes != INVALID_FILE_ATTRIBUTES &&
@@ -30,7 +32,7 @@ ReplacingFile::ReplacingFile(const std::string& target) : target_(target) {
     throw IoErrorFromWin32(ERROR_ACCESS_DENIED);
   if (attributes != INVALID_FILE_ATTRIBUTES) replaces_ = StampOfPath(target_);
 
-  TempNames names(target_, ".filecipher-");
+  TempNames names(target_, temp_prefix_);
   for (int attempt = 0; !fd_; ++attempt) {
     temp_ = names.Next();
     const HANDLE handle =
@@ -89,4 +91,4 @@ bool ReplacingFile::Commit(const std::optional<FileStamp>& still) {
 
 void SetBeforeReplaceForTesting(std::function<void()> hook) { BeforeReplace() = std::move(hook); }
 
-}  // namespace kit::filecipher
+}  // namespace kit

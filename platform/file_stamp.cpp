@@ -1,8 +1,8 @@
-#include "filecipher/file_stamp.hpp"
+#include "platform/file_stamp.hpp"
 
 #include <sys/stat.h>
 
-namespace kit::filecipher {
+namespace kit {
 namespace {
 
 int64_t Nanoseconds(const struct timespec& time) { return int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec; }
@@ -26,4 +26,4 @@ std::optional<FileStamp> StampOfPath(const std::string& path) {
   return StampOf(st);
 }
 
-}  // namespace kit::filecipher
+}  // namespace kit

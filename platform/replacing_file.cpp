@@ -1,4 +1,4 @@
-#include "filecipher/replacing_file.hpp"
+#include "platform/replacing_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,12 +9,13 @@
 #include <climits>
 #include <cstdio>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/io_error.hpp"
 #include "platform/temp_name.hpp"
 
-namespace kit::filecipher {
+namespace kit {
 namespace {
 
 // How far the disk may lag behind the writes.
@@ -98,8 +99,8 @@ void CopyAttributes(const std::string& from, int to) {
 // Tries `take` on fresh temporary names beside `target` until one is free, and keeps
 // that name in `name`. `take` returns false with errno set; EEXIST means try another.
 template <typename Take>
-void TakeTempName(const std::string& target, std::string& name, Take take) {
-  TempNames names(target, ".filecipher-");
+void TakeTempName(const std::string& target, const std::string& prefix, std::string& name, Take take) {
+  TempNames names(target, prefix);
   for (int attempt = 0;; ++attempt) {
     name = names.Next();
     if (take(name)) return;
@@ -119,7 +120,8 @@ bool LinkUnnamed(int fd, const std::string& name) {
 
 }  // namespace
 
-ReplacingFile::ReplacingFile(const std::string& target) : target_(ResolvedTarget(target)) {
+ReplacingFile::ReplacingFile(const std::string& target, std::string temp_prefix)
+    : target_(ResolvedTarget(target)), temp_prefix_(std::move(temp_prefix)) {
   struct stat existing;
   const bool exists = stat(target_.c_str(), &existing) == 0;
   if (exists) {
@@ -136,7 +138,7 @@ ReplacingFile::ReplacingFile(const std::string& target) : target_(ResolvedTarget
   // behind; where the file system cannot do that, under a name of its own.
   fd_.reset(open(FolderOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
   if (!fd_) {
-    TakeTempName(target_, temp_, [this](const std::string& name) {
+    TakeTempName(target_, temp_prefix_, temp_, [this](const std::string& name) {
       fd_.reset(open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
       return static_cast<bool>(fd_);
     });
@@ -194,7 +196,8 @@ void ReplacingFile::Write(const uint8_t* data, size_t n) {
 bool ReplacingFile::Commit(const std::optional<FileStamp>& still) {
   if (fsync(fd_.get()) != 0) ThrowErrno(errno);
   if (temp_.empty()) {
-    TakeTempName(target_, temp_, [this](const std::string& name) { return LinkUnnamed(fd_.get(), name); });
+    TakeTempName(target_, temp_prefix_, temp_,
+                 [this](const std::string& name) { return LinkUnnamed(fd_.get(), name); });
   }
   // Closed here, not by the owner, as only the close tells whether the writes failed.
   if (close(fd_.release()) != 0) ThrowErrno(errno);
@@ -215,4 +218,4 @@ bool ReplacingFile::Commit(const std::optional<FileStamp>& still) {
 
 void SetBeforeReplaceForTesting(std::function<void()> hook) { BeforeReplace() = std::move(hook); }
 
-}  // namespace kit::filecipher
+}  // namespace kit

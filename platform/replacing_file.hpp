@@ -5,19 +5,20 @@
 #include <optional>
 #include <string>
 
-#include "filecipher/file_stamp.hpp"
+#include "platform/file_stamp.hpp"
 #include "platform/unique_fd.hpp"
 
-namespace kit::filecipher {
+namespace kit {
 
-// A file written under a temporary name in the folder of `target` that takes the
-// target's place in one step on Commit. Until then the target is untouched, and a
-// ReplacingFile dropped without Commit removes what it wrote. A target that is not a
-// plain file, or is read-only, is refused. A symbolic link is kept: the file it points to
-// is replaced, or created when it is not there yet. Failures throw IoError.
+// A file written in the folder of `target` that takes the target's place in one step on
+// Commit. Its temporary name there is `temp_prefix` and random digits (on Linux given only
+// by Commit where the file system holds files without a name). Until then the target is
+// untouched, and a ReplacingFile dropped without Commit removes what it wrote. A target
+// that is not a plain file, or is read-only, is refused. A symbolic link is kept: the file
+// it points to is replaced, or created when it is not there yet. Failures throw IoError.
 class ReplacingFile {
  public:
-  explicit ReplacingFile(const std::string& target);
+  ReplacingFile(const std::string& target, std::string temp_prefix);
   ~ReplacingFile();
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
@@ -35,6 +36,7 @@ class ReplacingFile {
   void Discard();
 
   std::string target_;
+  std::string temp_prefix_;
   std::optional<FileStamp> replaces_;
   std::string temp_;
   UniqueFd fd_;  // on Windows a C runtime descriptor over the file's handle
@@ -46,4 +48,4 @@ class ReplacingFile {
 // looked at a last time and replaced; an empty function removes it.
 void SetBeforeReplaceForTesting(std::function<void()> hook);
 
-}  // namespace kit::filecipher
+}  // namespace kit

@@ -1,10 +1,10 @@
 #include <io.h>
 #include <windows.h>
 
-#include "filecipher/file_stamp.hpp"
+#include "platform/file_stamp.hpp"
 #include "platform/win/wide_text.hpp"
 
-namespace kit::filecipher {
+namespace kit {
 namespace {
 
 int64_t Ticks(const LARGE_INTEGER& time) { return time.QuadPart * 100; }
@@ -35,4 +35,4 @@ std::optional<FileStamp> StampOfPath(const std::string& path) {
   return stamp;
 }
 
-}  // namespace kit::filecipher
+}  // namespace kit

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-namespace kit::filecipher {
+namespace kit {
 
 // Tells one version of a file from another without reading it: which file it is, its
 // size, and when its contents and its other data last changed. A write that puts the
@@ -24,7 +24,4 @@ struct FileStamp {
 std::optional<FileStamp> StampOfOpenFile(int fd);
 std::optional<FileStamp> StampOfPath(const std::string& path);
 
-// Why a file read is not enciphered: it was not the same from the first byte to the last.
-inline constexpr char kChangedWhileRead[] = "файл изменён другой программой во время чтения";
-
-}  // namespace kit::filecipher
+}  // namespace kit
