@@ -13,7 +13,8 @@ namespace {
 
 std::atomic<size_t> fail_from{SIZE_MAX};
 
-bool Fails(size_t bytes) {
+// Unused where another allocator is taken (the sanitized build).
+[[maybe_unused]] bool Fails(size_t bytes) {
   if (bytes < fail_from.load(std::memory_order_relaxed)) return false;
   errno = ENOMEM;
   return true;
