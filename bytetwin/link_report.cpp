@@ -31,7 +31,10 @@ std::string LinkFailureText(const dup::RowStore& store, const LinkReplacement& r
     const std::string reason = Reason(result);
     if (reason.empty() || result.row >= store.rows.size()) continue;
     ++count;
-    lines += "\n" + store.RowPath(store.rows[result.row]) + ": " + reason;
+    lines += '\n';
+    lines += store.RowPath(store.rows[result.row]);
+    lines += ": ";
+    lines += reason;
   }
   if (count == 0) return {};
   return "Не удалось заменить ссылками файлов: " + std::to_string(count) + "\n" + lines;
