@@ -65,10 +65,15 @@ bool Names(const std::string& recorded, const std::string& candidate) {
 }
 
 // The ways the trash may have written `original` down: as given, with its folder
-// resolved, and through the whole file system's mount where that folder lies
-// under a bind mount.
-std::vector<std::string> Spellings(const std::string& original) {
-  std::vector<std::string> spellings{original};
+// resolved, and (`whole`, else empty) through the whole file system's mount where
+// that folder lies under a bind mount.
+struct Spellings {
+  std::vector<std::string> all;
+  std::string whole;
+};
+
+Spellings SpellingsOf(const std::string& original) {
+  Spellings spellings{{original}, {}};
   std::string folder = DirectoryPart(original);
   if (folder.empty()) folder = ".";
   std::unique_ptr<char, decltype(&std::free)> real(::realpath(folder.c_str(), nullptr), &std::free);
@@ -78,9 +83,11 @@ std::vector<std::string> Spellings(const std::string& original) {
     if (path != "/") path += '/';
     return path + NamePart(original);
   };
-  spellings.push_back(join(real.get()));
-  if (std::string whole = PathThroughWholeMount(real.get(), st.st_dev); !whole.empty())
-    spellings.push_back(join(std::move(whole)));
+  spellings.all.push_back(join(real.get()));
+  if (std::string whole = PathThroughWholeMount(real.get(), st.st_dev); !whole.empty()) {
+    spellings.whole = join(std::move(whole));
+    spellings.all.push_back(spellings.whole);
+  }
   return spellings;
 }
 
@@ -139,11 +146,17 @@ RestoreResult RestoreFromTrashCan(const TrashMove& move, const std::string& orig
   if (!Exists(move.trashed_file)) return {RestoreStatus::kNotInTrash, 0, false};
   std::string recorded;
   if (!RecordedPath(move.info_file, recorded)) return {RestoreStatus::kNotInTrash, 0, false};
-  const std::vector<std::string> spellings = Spellings(original);
-  if (std::none_of(spellings.begin(), spellings.end(), [&](const std::string& s) { return Names(recorded, s); }))
+  const Spellings spellings = SpellingsOf(original);
+  if (std::none_of(spellings.all.begin(), spellings.all.end(),
+                   [&](const std::string& s) { return Names(recorded, s); }))
     return {RestoreStatus::kNotInTrash, 0, false};
   if (!FolderExists(original)) return {RestoreStatus::kFolderGone, 0, false};
-  if (const int error = MoveBack(move.trashed_file, original)) return WhyNot(error, move, original);
+  int error = MoveBack(move.trashed_file, original);
+  // An entry under a bind mount went by the whole file system's mount (MoveToTrashCan),
+  // and rename(2) cannot cross from that mount to the bind mount: it comes back the
+  // same way, into the same folder.
+  if (error == EXDEV && !spellings.whole.empty()) error = MoveBack(move.trashed_file, spellings.whole);
+  if (error) return WhyNot(error, move, original);
   RestoreResult result{RestoreStatus::kRestored, 0, false};
   result.info_left = ::unlink(move.info_file.c_str()) != 0 && errno != ENOENT;
   return result;

@@ -125,6 +125,39 @@ TEST_F(TrashRestoreTest, ATakenPlaceIsNeverOverwritten) {
   EXPECT_EQ(Slurp(move.trashed_file), "old");
 }
 
+// Under a bind mount of a part of a file system an entry goes to the trash by the
+// whole file system's mount, which rename(2) cannot cross back to the bind mount: it
+// still comes back, from the home trash and from a volume's own, and still never
+// over a taken place.
+TEST_F(TrashRestoreTest, EntriesUnderABindMountComeBack) {
+  fs::create_directories(root_ + "/vol");
+  const bool volume = ::mount("none", (root_ + "/vol").c_str(), "tmpfs", 0, "mode=0755") == 0;
+  if (volume) mounts_.push_back(root_ + "/vol");
+  for (const std::string part : {"home/part", "vol/part"}) {
+    if (part.starts_with("vol") && !volume) continue;
+    SCOPED_TRACE(part);
+    fs::create_directories(root_ + "/" + part);
+    const std::string bound = root_ + "/bound-" + part.substr(0, part.find('/'));
+    fs::create_directories(bound);
+    if (::mount((root_ + "/" + part).c_str(), bound.c_str(), nullptr, MS_BIND, nullptr) != 0)
+      GTEST_SKIP() << "mounting is not permitted here";
+    mounts_.insert(mounts_.begin(), bound);  // unmounted before the volume under it
+    const std::string path = File(bound.substr(root_.size() + 1) + "/f", "bytes");
+
+    const TrashMove taken = Trash(path);
+    Write(path, "new");
+    EXPECT_EQ(RestoreFromTrashCan(taken, path).status, RestoreStatus::kPlaceTaken);
+    EXPECT_EQ(Slurp(path), "new");
+    ::unlink(path.c_str());
+
+    const RestoreResult result = RestoreFromTrashCan(taken, path);
+    EXPECT_EQ(result.status, RestoreStatus::kRestored) << result.error;
+    EXPECT_EQ(Slurp(path), "bytes");
+    EXPECT_FALSE(Exists(taken.trashed_file));
+    EXPECT_FALSE(Exists(taken.info_file));
+  }
+}
+
 TEST_F(TrashRestoreTest, EntriesThatLeftTheTrashOrItsNameStayWhereTheyAre) {
   // Renamed in the trash by the user.
   const std::string renamed = File("d/renamed", "r");
