@@ -335,7 +335,12 @@ TrashMove MoveToTrashCan(const std::string& path, const EntryStamp* expected) {
     if (!error) {
       // Its new change time, for other names of the same file still to go.
       struct stat moved;
-      if (::lstat(move.trashed_file.c_str(), &moved) == 0) move.changed_ns = StampOf(moved, moved).changed_ns;
+      if (::lstat(move.trashed_file.c_str(), &moved) == 0) {
+        move.changed_ns = StampOf(moved, moved).changed_ns;
+        move.trashed_device = static_cast<uint64_t>(moved.st_dev);
+        move.trashed_inode = static_cast<uint64_t>(moved.st_ino);
+        move.trashed_modified_ns = StampOf(moved, moved).modified_ns;
+      }
       return move;
     }
     move.error = error;

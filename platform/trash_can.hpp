@@ -35,6 +35,12 @@ struct TrashMove {
   // After a move: the entry's change time, which the rename set anew (other names of
   // the same file, hard links, expect it from then on).
   int64_t changed_ns = 0;
+  // The entry in the trash (0 where not known): the undo puts back only this one, not
+  // another that took its name in the trash after the trash was emptied (and perhaps
+  // its inode number too, hence the time).
+  uint64_t trashed_device = 0;
+  uint64_t trashed_inode = 0;
+  int64_t trashed_modified_ns = 0;
 };
 
 // Moves one directory entry (a symbolic link itself, never its target) to the

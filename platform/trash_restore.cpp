@@ -103,6 +103,12 @@ bool FolderExists(const std::string& original) {
   return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool IsTheEntryTrashed(const struct stat& st, const TrashMove& move) {
+  return static_cast<uint64_t>(st.st_dev) == move.trashed_device &&
+         static_cast<uint64_t>(st.st_ino) == move.trashed_inode &&
+         static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec == move.trashed_modified_ns;
+}
+
 RestoreResult Failed(int error) { return {RestoreStatus::kFailed, error, false}; }
 
 // What a failed move back means: the entry left the trash, its folder went, or else.
@@ -143,7 +149,9 @@ void SetRenameNoReplaceForTesting(RenameNoReplaceFunction function) {
 
 RestoreResult RestoreFromTrashCan(const TrashMove& move, const std::string& original) {
   if (move.trashed_file.empty() || move.info_file.empty() || original.empty()) return Failed(EINVAL);
-  if (!Exists(move.trashed_file)) return {RestoreStatus::kNotInTrash, 0, false};
+  struct stat in_trash;
+  if (::lstat(move.trashed_file.c_str(), &in_trash) != 0) return {RestoreStatus::kNotInTrash, 0, false};
+  if (move.trashed_inode != 0 && !IsTheEntryTrashed(in_trash, move)) return {RestoreStatus::kNotInTrash, 0, false};
   std::string recorded;
   if (!RecordedPath(move.info_file, recorded)) return {RestoreStatus::kNotInTrash, 0, false};
   const Spellings spellings = SpellingsOf(original);

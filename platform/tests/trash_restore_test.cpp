@@ -185,6 +185,16 @@ TEST_F(TrashRestoreTest, EntriesThatLeftTheTrashOrItsNameStayWhereTheyAre) {
   EXPECT_EQ(RestoreFromTrashCan(later, other).status, RestoreStatus::kFolderGone);
   EXPECT_EQ(Slurp(later.trashed_file), "other");
   EXPECT_TRUE(Exists(later.info_file));
+
+  // The trash emptied again, and a new file from our very place trashed since: its
+  // record names our path too, but the user threw that one away on purpose.
+  fs::remove(later.trashed_file);
+  fs::remove(later.info_file);
+  const TrashMove newer = Trash(File("a/x", "new at our place"));
+  ASSERT_EQ(newer.trashed_file, move.trashed_file);
+  EXPECT_EQ(RestoreFromTrashCan(move, ours).status, RestoreStatus::kNotInTrash);
+  EXPECT_FALSE(Exists(ours));
+  EXPECT_EQ(Slurp(newer.trashed_file), "new at our place");
 }
 
 // A file system that cannot rename without replacing: files go back by link and
