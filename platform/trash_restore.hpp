@@ -24,8 +24,9 @@ struct RestoreResult {
 // back to `original`, by rename(2) that never replaces anything; where the file
 // system cannot rename that way, a file goes back by link(2) and unlink(2). The
 // entry keeps its bytes, times and permissions. Its info file is removed only
-// once the entry is back. Checks first that the info file still names `original`,
-// so an entry that took the same name in the trash later stays where it is.
+// once the entry is back. Checks first that the entry in the trash is still the one
+// moved and that the info file still names `original`, so an entry that took the
+// same name in the trash later stays where it is.
 // On Windows the same, with the recycle bin's data file and record; an entry whose
 // record was not found when it went is kNotInTrash.
 RestoreResult RestoreFromTrashCan(const TrashMove& move, const std::string& original);
