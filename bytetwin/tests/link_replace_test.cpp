@@ -14,18 +14,13 @@
 
 #include "bytetwin/file_kind.hpp"
 #include "bytetwin/link_report.hpp"
+#include "platform/tests/file_bytes.hpp"
 
 namespace kit::bytetwin {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using kit::test_files::ReadBytes;
 
 struct stat StatOf(const fs::path& path) {
   struct stat st {};
@@ -145,7 +140,7 @@ TEST_F(LinkReplaceTest, HardLinksFreeTheSpaceAndKeepEveryPath) {
   EXPECT_EQ(Statuses(replacement), (std::vector<LinkStatus>{kLinked, kLinked}));
   for (const fs::path& path : {kept, b, c}) {
     EXPECT_EQ(StatOf(path).st_ino, kept_inode) << path;
-    EXPECT_EQ(Slurp(path), bytes) << path;
+    EXPECT_EQ(ReadBytes(path), bytes) << path;
   }
   EXPECT_EQ(replacement.rows[0].kept_row, 0u);
   EXPECT_GE(replacement.bytes_freed, 2u * bytes.size());
@@ -183,7 +178,7 @@ TEST_F(LinkReplaceTest, SharedExtentsKeepEachPathAFileOfItsOwn) {
   EXPECT_EQ(b_after.st_ino, b_before.st_ino);
   EXPECT_EQ(b_after.st_mode, b_before.st_mode);
   EXPECT_EQ(b_after.st_nlink, 1u);
-  for (const fs::path& path : {kept, b, c}) EXPECT_EQ(Slurp(path), bytes) << path;
+  for (const fs::path& path : {kept, b, c}) EXPECT_EQ(ReadBytes(path), bytes) << path;
   EXPECT_GE(Freed(*volume, free_before), 3 * static_cast<int64_t>(bytes.size()) / 2);
 
   // Sharing them again frees nothing, and says so.
@@ -228,7 +223,7 @@ TEST_F(LinkReplaceTest, RowsThatCannotBeReplacedKeepTheirFiles) {
   EXPECT_EQ(replacement.rows.back().error, ENOENT);
   EXPECT_EQ(replacement.bytes_freed, 0u);
   for (size_t i = 0; i < untouched.size(); ++i) EXPECT_EQ(StatOf(untouched[i]).st_ino, before[i].st_ino);
-  EXPECT_EQ(Slurp(immutable), bytes);
+  EXPECT_EQ(ReadBytes(immutable), bytes);
   EXPECT_EQ(std::distance(fs::directory_iterator(base / "locked"), {}), 1);  // no temporary name left
   EXPECT_TRUE(fs::is_symlink(link));
 

@@ -28,23 +28,14 @@
 
 #include "filecipher/rc4.hpp"
 #include "platform/replacing_file.hpp"
+#include "platform/tests/file_bytes.hpp"
 
 namespace kit::filecipher {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void WriteAll(const fs::path& path, const std::string& data) {
-  std::ofstream out(path, std::ios::binary);
-  out << data;
-}
+using kit::test_files::ReadBytes;
+using kit::test_files::WriteBytes;
 
 std::string RandomBytes(size_t n, unsigned seed) {
   std::mt19937 random(seed);
@@ -141,7 +132,7 @@ class FileCipherTest : public ::testing::Test {
 
 TEST_F(FileCipherTest, AgreesWithOpenssl) {
   const std::string data = RandomBytes(kSeveralBlocks, 1);
-  WriteAll(Path("in"), data);
+  WriteBytes(Path("in"), data);
   // The peer's RC4 takes exactly 16 key bytes.
   const std::string key = RandomBytes(16, 2);
   std::string hex;
@@ -155,33 +146,33 @@ TEST_F(FileCipherTest, AgreesWithOpenssl) {
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
   EXPECT_EQ(CipherFile(Path("in"), Path("ours"), key), CipherOutcome::kWritten);
-  EXPECT_EQ(ReadAll(Path("ours")), ReadAll(Path("peer")));
+  EXPECT_EQ(ReadBytes(Path("ours")), ReadBytes(Path("peer")));
 }
 
 TEST_F(FileCipherTest, BlockwiseRunGivesTheWholeFileResultAndRoundTrips) {
   const std::string data = RandomBytes(kSeveralBlocks, 3);
-  WriteAll(Path("plain"), data);
+  WriteBytes(Path("plain"), data);
   ASSERT_EQ(CipherFile(Path("plain"), Path("secret"), "ZQX"), CipherOutcome::kWritten);
-  const std::string secret = ReadAll(Path("secret"));
+  const std::string secret = ReadBytes(Path("secret"));
   EXPECT_EQ(secret.size(), data.size());
   EXPECT_EQ(secret, Enciphered(data, "ZQX"));
 
   ASSERT_EQ(CipherFile(Path("secret"), Path("again"), "ZQX"), CipherOutcome::kWritten);
-  EXPECT_EQ(ReadAll(Path("again")), data);
+  EXPECT_EQ(ReadBytes(Path("again")), data);
 }
 
 TEST_F(FileCipherTest, EveryFileStartsFromTheBeginningOfTheKeystream) {
-  WriteAll(Path("a"), "same contents");
-  WriteAll(Path("b"), "same contents");
+  WriteBytes(Path("a"), "same contents");
+  WriteBytes(Path("b"), "same contents");
   CipherFile(Path("a"), Path("a.out"), "k");
   CipherFile(Path("b"), Path("b.out"), "k");
-  EXPECT_EQ(ReadAll(Path("a.out")), ReadAll(Path("b.out")));
-  EXPECT_EQ(ReadAll(Path("a.out")), Enciphered("same contents", "k"));
+  EXPECT_EQ(ReadBytes(Path("a.out")), ReadBytes(Path("b.out")));
+  EXPECT_EQ(ReadBytes(Path("a.out")), Enciphered("same contents", "k"));
 }
 
 TEST_F(FileCipherTest, ZeroByteInputGivesZeroByteOutput) {
-  WriteAll(Path("empty"), "");
-  WriteAll(Path("old"), "old contents");
+  WriteBytes(Path("empty"), "");
+  WriteBytes(Path("old"), "old contents");
   EXPECT_EQ(CipherFile(Path("empty"), Path("new"), "k"), CipherOutcome::kWritten);
   EXPECT_EQ(CipherFile(Path("empty"), Path("old"), "k"), CipherOutcome::kWritten);
   EXPECT_TRUE(fs::exists(Path("new")));
@@ -191,11 +182,11 @@ TEST_F(FileCipherTest, ZeroByteInputGivesZeroByteOutput) {
 
 TEST_F(FileCipherTest, InputItselfIsReplacedWhole) {
   const std::string data = RandomBytes(kSeveralBlocks, 4);
-  WriteAll(Path("file"), data);
+  WriteBytes(Path("file"), data);
   fs::permissions(Path("file"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
   ASSERT_EQ(CipherFile(Path("file"), Path("file"), "ZQX"), CipherOutcome::kWritten);
-  EXPECT_EQ(ReadAll(Path("file")), Enciphered(data, "ZQX"));
+  EXPECT_EQ(ReadBytes(Path("file")), Enciphered(data, "ZQX"));
   EXPECT_EQ(fs::status(Path("file")).permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(Names(), std::vector<std::string>{"file"});
@@ -211,7 +202,7 @@ TEST_F(FileCipherTest, ReplacedFileKeepsItsAccessListAndAttributes) {
   // New files in the folder would give nobody read access.
   const std::string folder_list = AccessList({{1, 7}, {4, 5}, {0x10, 7}, {0x20, 5}}, 65534, 4);
   fs::create_directory(Path("sub"));
-  WriteAll(Path("probe"), "");
+  WriteBytes(Path("probe"), "");
   if (setxattr(Path("probe").c_str(), "user.probe", "1", 1, 0) != 0 ||
       setxattr(Path("sub").c_str(), kDefault, folder_list.data(), folder_list.size(), 0) != 0)
     GTEST_SKIP() << "no extended attributes or access lists here: " << std::strerror(errno);
@@ -223,7 +214,7 @@ TEST_F(FileCipherTest, ReplacedFileKeepsItsAccessListAndAttributes) {
   };
   for (const Case c : {Case{"file", true}, Case{"sub/file", true}, Case{"sub/plain", false}}) {
     const fs::path path = dir_ / c.file;
-    WriteAll(path, "contents");
+    WriteBytes(path, "contents");
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     if (c.with_list) {
       ASSERT_EQ(setxattr(path.c_str(), kAccess, file_list.data(), file_list.size(), 0), 0);
@@ -233,7 +224,7 @@ TEST_F(FileCipherTest, ReplacedFileKeepsItsAccessListAndAttributes) {
     const auto mode_before = fs::status(path).permissions();
 
     ASSERT_EQ(CipherFile(path, path, "k"), CipherOutcome::kWritten) << c.file;
-    EXPECT_EQ(ReadAll(path), Enciphered("contents", "k")) << c.file;
+    EXPECT_EQ(ReadBytes(path), Enciphered("contents", "k")) << c.file;
     EXPECT_EQ(Attribute(path, kAccess), list_before) << c.file;
     EXPECT_EQ(Attribute(path, "user.note"), "kept") << c.file;
     EXPECT_EQ(fs::status(path).permissions(), mode_before) << c.file;
@@ -263,7 +254,7 @@ TEST_F(FileCipherTest, OtherUsersFileKeepsItsGroupWherePossible) {
   };
   fs::permissions(dir_, perms::all);
   for (const Case& c : cases) {
-    WriteAll(Path("file"), "contents");
+    WriteBytes(Path("file"), "contents");
     ASSERT_EQ(chown(Path("file").c_str(), 0, c.file_group), 0);
     fs::permissions(Path("file"), c.rights);
     const pid_t child = fork();
@@ -281,7 +272,7 @@ TEST_F(FileCipherTest, OtherUsersFileKeepsItsGroupWherePossible) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     struct stat st;
     ASSERT_EQ(stat(Path("file").c_str(), &st), 0);
-    EXPECT_EQ(ReadAll(Path("file")), Enciphered("contents", "k"));
+    EXPECT_EQ(ReadBytes(Path("file")), Enciphered("contents", "k"));
     EXPECT_EQ(st.st_uid, 65534u);
     EXPECT_EQ(st.st_gid, c.expected_group) << c.file_group;
     EXPECT_EQ(fs::status(Path("file")).permissions(), c.expected_rights) << c.file_group;
@@ -289,7 +280,7 @@ TEST_F(FileCipherTest, OtherUsersFileKeepsItsGroupWherePossible) {
 }
 
 TEST_F(FileCipherTest, NewFileTakesTheUsualRights) {
-  WriteAll(Path("in"), "x");
+  WriteBytes(Path("in"), "x");
   fs::permissions(Path("in"), fs::perms::owner_read);
   const mode_t old_mask = umask(027);
   CipherFile(Path("in"), Path("out"), "k");
@@ -299,18 +290,18 @@ TEST_F(FileCipherTest, NewFileTakesTheUsualRights) {
 }
 
 TEST_F(FileCipherTest, LinkToTheTargetStaysALink) {
-  WriteAll(Path("real"), "old");
+  WriteBytes(Path("real"), "old");
   fs::create_symlink(Path("real"), Path("link"));
-  WriteAll(Path("in"), "new contents");
+  WriteBytes(Path("in"), "new contents");
   CipherFile(Path("in"), Path("link"), "k");
   EXPECT_TRUE(fs::is_symlink(Path("link")));
-  EXPECT_EQ(ReadAll(Path("real")), Enciphered("new contents", "k"));
+  EXPECT_EQ(ReadBytes(Path("real")), Enciphered("new contents", "k"));
 }
 
 // A link that points to nothing yet: the file is made where it points, and the link stays,
 // for a link given by its full path or by one relative to the link's folder, and a chain.
 TEST_F(FileCipherTest, DanglingLinkGetsItsFileWhereItPoints) {
-  WriteAll(Path("in"), "new contents");
+  WriteBytes(Path("in"), "new contents");
   fs::create_directory(Path("sub"));
   fs::create_symlink(Path("sub") / "c", Path("sub") / "to-c");
   struct Case {
@@ -327,13 +318,13 @@ TEST_F(FileCipherTest, DanglingLinkGetsItsFileWhereItPoints) {
     fs::create_symlink(c.points_to, dir_ / c.link);
     ASSERT_EQ(CipherFile(Path("in"), dir_ / c.link, "k"), CipherOutcome::kWritten) << c.link;
     EXPECT_TRUE(fs::is_symlink(dir_ / c.link)) << c.link;
-    EXPECT_EQ(ReadAll(dir_ / c.file), Enciphered("new contents", "k")) << c.link;
+    EXPECT_EQ(ReadBytes(dir_ / c.file), Enciphered("new contents", "k")) << c.link;
   }
   EXPECT_EQ(Names(), (std::vector<std::string>{"chain", "full", "in", "sub"}));
 }
 
 TEST_F(FileCipherTest, DanglingLinkIntoAMissingFolderIsRefused) {
-  WriteAll(Path("in"), "contents");
+  WriteBytes(Path("in"), "contents");
   fs::create_symlink("nowhere/file", Path("link"));
   try {
     CipherFile(Path("in"), Path("link"), "k");
@@ -349,7 +340,7 @@ TEST_F(FileCipherTest, DanglingLinkIntoAMissingFolderIsRefused) {
 
 // What is not a plain file is refused before a name is asked for its result.
 TEST_F(FileCipherTest, CheckInputKindRefusesWhatIsNotAPlainFile) {
-  WriteAll(Path("plain"), "contents");
+  WriteBytes(Path("plain"), "contents");
   fs::create_directory(Path("folder"));
   ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
   fs::create_symlink(Path("folder"), Path("link-to-folder"));
@@ -378,8 +369,8 @@ TEST_F(FileCipherTest, CheckInputKindRefusesWhatIsNotAPlainFile) {
 }
 
 TEST_F(FileCipherTest, FailuresNameTheFileAndTouchNothing) {
-  WriteAll(Path("in"), "contents");
-  WriteAll(Path("kept"), "kept contents");
+  WriteBytes(Path("in"), "contents");
+  WriteBytes(Path("kept"), "kept contents");
   fs::create_directory(Path("folder"));
   ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
   // A pipe without a writer must not hold the run: a wait for one is cut short by the
@@ -417,7 +408,7 @@ TEST_F(FileCipherTest, FailuresNameTheFileAndTouchNothing) {
   }
   alarm(0);
   sigaction(SIGALRM, &old_alarm, nullptr);
-  EXPECT_EQ(ReadAll(Path("kept")), "kept contents");
+  EXPECT_EQ(ReadBytes(Path("kept")), "kept contents");
   EXPECT_EQ(Names(), (std::vector<std::string>{"folder", "in", "kept", "pipe"}));
 }
 
@@ -425,8 +416,8 @@ TEST_F(FileCipherTest, FailuresNameTheFileAndTouchNothing) {
 // allow putting another file in its place: for this process (root too, who passes every
 // access check) and for an ordinary user.
 TEST_F(FileCipherTest, ReadOnlyTargetIsNotReplaced) {
-  WriteAll(Path("in"), "contents");
-  WriteAll(Path("locked"), "locked contents");
+  WriteBytes(Path("in"), "contents");
+  WriteBytes(Path("locked"), "locked contents");
   fs::permissions(Path("locked"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   fs::permissions(dir_, fs::perms::all);
   try {
@@ -436,7 +427,7 @@ TEST_F(FileCipherTest, ReadOnlyTargetIsNotReplaced) {
     EXPECT_EQ(failure.side, CipherFailure::Side::kOutput);
     EXPECT_STREQ(failure.what(), "File access denied");
   }
-  EXPECT_EQ(ReadAll(Path("locked")), "locked contents");
+  EXPECT_EQ(ReadBytes(Path("locked")), "locked contents");
 
   const pid_t child = fork();
   ASSERT_GE(child, 0);
@@ -453,14 +444,14 @@ TEST_F(FileCipherTest, ReadOnlyTargetIsNotReplaced) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ(ReadAll(Path("locked")), "locked contents");
+  EXPECT_EQ(ReadBytes(Path("locked")), "locked contents");
   EXPECT_EQ(Names(), (std::vector<std::string>{"in", "locked"}));
 }
 
 // A write that fails part-way (the file size limit makes the kernel refuse it).
 TEST_F(FileCipherTest, WriteFaultPartWayLeavesTheOriginal) {
   const std::string data = RandomBytes(kSeveralBlocks, 5);
-  WriteAll(Path("file"), data);
+  WriteBytes(Path("file"), data);
 
   const auto old_handler = signal(SIGXFSZ, SIG_IGN);
   rlimit old_limit;
@@ -480,14 +471,14 @@ TEST_F(FileCipherTest, WriteFaultPartWayLeavesTheOriginal) {
 
   EXPECT_EQ(reason, "I/O error 27");  // EFBIG
   EXPECT_GE(blocks_written, 1);
-  EXPECT_EQ(ReadAll(Path("file")), data);
+  EXPECT_EQ(ReadBytes(Path("file")), data);
   EXPECT_EQ(Names(), std::vector<std::string>{"file"});
 }
 
 // The process killed part-way through the write: the original stays as it was.
 TEST_F(FileCipherTest, CrashPartWayLeavesTheOriginal) {
   const std::string data = RandomBytes(kSeveralBlocks, 6);
-  WriteAll(Path("file"), data);
+  WriteBytes(Path("file"), data);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -508,7 +499,7 @@ TEST_F(FileCipherTest, CrashPartWayLeavesTheOriginal) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
-  EXPECT_EQ(ReadAll(Path("file")), data);
+  EXPECT_EQ(ReadBytes(Path("file")), data);
   // Nor is the part written left behind.
   EXPECT_EQ(Names(), std::vector<std::string>{"file"});
 }
@@ -525,7 +516,7 @@ TEST_F(FileCipherTest, InputWrittenMeanwhileIsRefused) {
   };
   for (const Case c : {Case{"file", "XXXX", false, false}, Case{"file", "tail", true, false},
                        Case{"out", "XXXX", false, false}, Case{"out", "XXXX", false, true}}) {
-    WriteAll(Path("file"), data);
+    WriteBytes(Path("file"), data);
     // Written long before, as the clock that stamps writes may not have moved on since.
     fs::last_write_time(Path("file"), fs::last_write_time(Path("file")) - std::chrono::hours(1));
     WaitPastLastChange(Path("file"));
@@ -547,7 +538,7 @@ TEST_F(FileCipherTest, InputWrittenMeanwhileIsRefused) {
       EXPECT_STREQ(failure.what(), "файл изменён другой программой во время чтения");
     }
     const std::string changed = c.append ? data + c.change : c.change + data.substr(4);
-    EXPECT_TRUE(ReadAll(Path("file")) == changed) << c.output << " " << c.change;
+    EXPECT_TRUE(ReadBytes(Path("file")) == changed) << c.output << " " << c.change;
     EXPECT_EQ(Names(), std::vector<std::string>{"file"}) << c.output << " " << c.change;
   }
 }
@@ -570,7 +561,7 @@ TEST_F(FileCipherTest, InputReplacedBeforeTheResultTakesItsPlace) {
       {"safe save",
        "file",
        [&] {
-         WriteAll(Path("file.tmp"), "new version");
+         WriteBytes(Path("file.tmp"), "new version");
          fs::rename(Path("file.tmp"), Path("file"));
        },
        {"file"},
@@ -580,7 +571,7 @@ TEST_F(FileCipherTest, InputReplacedBeforeTheResultTakesItsPlace) {
       {"saved elsewhere",
        "out",
        [&] {
-         WriteAll(Path("file.tmp"), "new version");
+         WriteBytes(Path("file.tmp"), "new version");
          fs::rename(Path("file.tmp"), Path("file"));
        },
        {"file", "out"},
@@ -588,7 +579,7 @@ TEST_F(FileCipherTest, InputReplacedBeforeTheResultTakesItsPlace) {
   };
   for (const Case& c : cases) {
     for (const auto& entry : fs::directory_iterator(dir_)) fs::remove(entry.path());
-    WriteAll(Path("file"), data);
+    WriteBytes(Path("file"), data);
     WaitPastLastChange(Path("file"));
     SetBeforeReplaceForTesting(c.change);
     const bool in_place = std::string(c.output) == "file";
@@ -604,17 +595,17 @@ TEST_F(FileCipherTest, InputReplacedBeforeTheResultTakesItsPlace) {
     SetBeforeReplaceForTesting({});
     EXPECT_EQ(Names(), c.names) << c.what;
     if (c.left) {
-      EXPECT_TRUE(ReadAll(Path("file")) == *c.left) << c.what;
+      EXPECT_TRUE(ReadBytes(Path("file")) == *c.left) << c.what;
     }
     if (!in_place) {
-      EXPECT_TRUE(ReadAll(Path(c.output)) == Enciphered(data, "k")) << c.what;
+      EXPECT_TRUE(ReadBytes(Path(c.output)) == Enciphered(data, "k")) << c.what;
     }
   }
 }
 
 TEST_F(FileCipherTest, CancelLeavesTheTargetAsItWas) {
-  WriteAll(Path("in"), RandomBytes(kSeveralBlocks, 7));
-  WriteAll(Path("out"), "previous");
+  WriteBytes(Path("in"), RandomBytes(kSeveralBlocks, 7));
+  WriteBytes(Path("out"), "previous");
   uint64_t last_total = 0;
   const auto cancel_after_first_block = [&](uint64_t, uint64_t total) {
     last_total = total;
@@ -622,7 +613,7 @@ TEST_F(FileCipherTest, CancelLeavesTheTargetAsItWas) {
   };
   EXPECT_EQ(CipherFile(Path("in"), Path("out"), "k", cancel_after_first_block), CipherOutcome::kCancelled);
   EXPECT_EQ(last_total, kSeveralBlocks);
-  EXPECT_EQ(ReadAll(Path("out")), "previous");
+  EXPECT_EQ(ReadBytes(Path("out")), "previous");
   EXPECT_EQ(Names(), (std::vector<std::string>{"in", "out"}));
 }
 

@@ -16,12 +16,15 @@
 #include <sstream>
 
 #include "platform/mount_point.hpp"
+#include "platform/tests/file_bytes.hpp"
 #include "platform/tests/trash_reader.hpp"
 
 namespace kit {
 namespace {
 
 namespace fs = std::filesystem;
+using kit::test_files::ReadBytes;
+using kit::test_files::WriteBytes;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAreArray;
@@ -36,15 +39,6 @@ mode_t ModeOf(const std::string& path) {
   ::lstat(path.c_str(), &st);
   return st.st_mode;
 }
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 std::vector<std::string> Listing(const std::string& folder) {
   std::vector<std::string> names;
@@ -99,7 +93,7 @@ class TrashCanTest : public ::testing::Test {
   std::string File(const std::string& relative, const std::string& text = "contents") {
     const std::string path = root_ + "/" + relative;
     fs::create_directories(fs::path(path).parent_path());
-    Write(path, text);
+    WriteBytes(path, text);
     return path;
   }
 
@@ -177,7 +171,7 @@ TEST_F(TrashCanTest, EntriesReadBackAsTheExactOriginalPaths) {
       const std::string kept = move.trashed_file.substr(move.trashed_file.rfind('/') + 1);
       EXPECT_FALSE(kept.empty());
       EXPECT_EQ(original.substr(source.size() + 1).rfind(kept, 0), 0u) << kept;
-      EXPECT_EQ(Slurp(move.info_file).rfind("[Trash Info]\nPath=" + EscapeTrashInfoPath(original) + "\n", 0), 0u);
+      EXPECT_EQ(ReadBytes(move.info_file).rfind("[Trash Info]\nPath=" + EscapeTrashInfoPath(original) + "\n", 0), 0u);
     }
     EXPECT_TRUE(S_ISLNK(ModeOf(data_ + "/Trash/files/link")));
     EXPECT_TRUE(Exists(target));
@@ -200,8 +194,8 @@ TEST_F(TrashCanTest, EntriesReadBackAsTheExactOriginalPaths) {
     }
     // The reader puts back names it can spell (it re-encodes other bytes when restoring).
     test::InTrashSession("gio trash --restore trash:///pct%2541x; gio trash --restore trash:///with%20space");
-    EXPECT_EQ(Slurp(source + "/pct%41x"), "pct%41x");
-    EXPECT_EQ(Slurp(source + "/with space"), "with space");
+    EXPECT_EQ(ReadBytes(source + "/pct%41x"), "pct%41x");
+    EXPECT_EQ(ReadBytes(source + "/with space"), "with space");
   }
 }
 
@@ -212,16 +206,16 @@ TEST_F(TrashCanTest, TakenNamesAreSkippedAndEveryEntryKeepsItsOrigin) {
   EXPECT_EQ(one.trashed_file, data_ + "/Trash/files/same");
   EXPECT_EQ(one.info_file, data_ + "/Trash/info/same.trashinfo");
   // An info file without its file and a file without its info file both keep their names.
-  Write(data_ + "/Trash/info/same.2.trashinfo", "left by someone");
-  Write(data_ + "/Trash/files/same.3", "left by someone");
+  WriteBytes(data_ + "/Trash/info/same.2.trashinfo", "left by someone");
+  WriteBytes(data_ + "/Trash/files/same.3", "left by someone");
   const TrashMove two = MoveToTrashCan(second);
   ASSERT_EQ(two.error, 0);
   EXPECT_EQ(two.trashed_file, data_ + "/Trash/files/same.4");
   EXPECT_EQ(two.info_file, data_ + "/Trash/info/same.4.trashinfo");
-  EXPECT_EQ(Slurp(data_ + "/Trash/files/same"), "first");
-  EXPECT_EQ(Slurp(data_ + "/Trash/files/same.4"), "second");
-  EXPECT_EQ(Slurp(data_ + "/Trash/info/same.2.trashinfo"), "left by someone");
-  const std::string info = Slurp(two.info_file);
+  EXPECT_EQ(ReadBytes(data_ + "/Trash/files/same"), "first");
+  EXPECT_EQ(ReadBytes(data_ + "/Trash/files/same.4"), "second");
+  EXPECT_EQ(ReadBytes(data_ + "/Trash/info/same.2.trashinfo"), "left by someone");
+  const std::string info = ReadBytes(two.info_file);
   EXPECT_THAT(info, ::testing::MatchesRegex("\\[Trash Info\\]\nPath=" + second +
                                             "\nDeletionDate=[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\n"));
   std::set<std::string> seen;
@@ -254,7 +248,7 @@ TEST_F(TrashCanTest, OtherFileSystemUsesTheTrashAtItsTop) {
   ASSERT_EQ(one.error, 0);
   EXPECT_EQ(one.trashed_file, top + "/.Trash-" + uid + "/files/pct%41x");
   EXPECT_EQ(ModeOf(top + "/.Trash-" + uid) & 07777, 0700u);
-  EXPECT_EQ(Slurp(one.info_file).rfind("[Trash Info]\nPath=sub/pct%2541x\n", 0), 0u);
+  EXPECT_EQ(ReadBytes(one.info_file).rfind("[Trash Info]\nPath=sub/pct%2541x\n", 0), 0u);
   EXPECT_FALSE(Exists(data_ + "/Trash"));
 
   ::chmod((top + "/.Trash").c_str(), 01777);
@@ -303,14 +297,14 @@ TEST_F(TrashCanTest, EntriesUnderABindMountGoByTheFileSystemsOwnMount) {
     const TrashMove move = MoveToTrashCan(bound + "/" + c.file);
     ASSERT_EQ(move.error, 0);
     EXPECT_EQ(move.trashed_file, c.trashed);
-    EXPECT_EQ(Slurp(move.trashed_file), c.file);
-    EXPECT_EQ(Slurp(move.info_file).rfind("[Trash Info]\nPath=" + EscapeTrashInfoPath(c.recorded) + "\n", 0), 0u);
+    EXPECT_EQ(ReadBytes(move.trashed_file), c.file);
+    EXPECT_EQ(ReadBytes(move.info_file).rfind("[Trash Info]\nPath=" + EscapeTrashInfoPath(c.recorded) + "\n", 0), 0u);
     EXPECT_FALSE(Exists(bound + "/.Trash-" + uid));
   }
   const std::string original = root_ + "/real/part/sub/f";
   EXPECT_THAT(Originals(test::ReadTrash(root_)), ::testing::Contains(original));
   test::InTrashSession("gio trash --restore trash:///f");
-  EXPECT_EQ(Slurp(original), "sub/f");
+  EXPECT_EQ(ReadBytes(original), "sub/f");
 
   // A home trash under the bind mount is the one for what lies beside it there.
   UseDataFolder(root_ + "/bound/data");
@@ -330,7 +324,7 @@ TEST_F(TrashCanTest, AnEntryMovesOnlyWhileItIsTheOneStamped) {
   const std::string file = root_ + "/t/dir/report.txt";
   const Case cases[] = {
       {"nothing", [] {}, true},
-      {"only read", [&] { Slurp(file); }, true},
+      {"only read", [&] { ReadBytes(file); }, true},
       {"replaced by a folder holding other files",
        [&] {
          fs::remove(file);
@@ -346,7 +340,7 @@ TEST_F(TrashCanTest, AnEntryMovesOnlyWhileItIsTheOneStamped) {
        false},
       {"replaced by a new file of the same size",
        [&] {
-         Write(file + ".new", "CONTENTS");
+         WriteBytes(file + ".new", "CONTENTS");
          fs::rename(file + ".new", file);
        },
        false},
@@ -379,10 +373,10 @@ TEST_F(TrashCanTest, AnEntryMovesOnlyWhileItIsTheOneStamped) {
     EXPECT_FALSE(Exists(data_ + "/Trash/info") && !Listing(data_ + "/Trash/info").empty());
     EXPECT_TRUE(!Exists(data_ + "/Trash/files") || Listing(data_ + "/Trash/files").empty());
     if (Exists(root_ + "/t/elsewhere/report.txt")) {
-      EXPECT_EQ(Slurp(root_ + "/t/elsewhere/report.txt"), "unrelated");
+      EXPECT_EQ(ReadBytes(root_ + "/t/elsewhere/report.txt"), "unrelated");
     }
     if (Exists(file + "/other.txt")) {
-      EXPECT_EQ(Slurp(file + "/other.txt"), "other");
+      EXPECT_EQ(ReadBytes(file + "/other.txt"), "other");
     }
   }
 }
@@ -406,7 +400,7 @@ TEST_F(TrashCanTest, AReadOnlyBindMountRefusesAsAReadOnlyFileSystemDoes) {
     EXPECT_EQ(move.error, EROFS);
     EXPECT_FALSE(move.changed);
   }
-  EXPECT_EQ(Slurp(file), "only copy");
+  EXPECT_EQ(ReadBytes(file), "only copy");
   EXPECT_TRUE(!Exists(data_ + "/Trash/files") || Listing(data_ + "/Trash/files").empty());
 }
 

@@ -12,24 +12,19 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/tests/file_bytes.hpp"
+
 namespace kit {
 namespace {
 
 namespace fs = std::filesystem;
+using kit::test_files::ReadBytes;
+using kit::test_files::WriteBytes;
 
 bool Exists(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;
 }
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // Each test works in a temporary folder and points XDG_DATA_HOME into it, so the
 // user's own trash is never touched.
@@ -56,7 +51,7 @@ class TrashRestoreTest : public ::testing::Test {
   std::string File(const std::string& relative, const std::string& text) {
     const std::string path = root_ + "/" + relative;
     fs::create_directories(fs::path(path).parent_path());
-    Write(path, text);
+    WriteBytes(path, text);
     return path;
   }
 
@@ -93,7 +88,7 @@ TEST_F(TrashRestoreTest, EntriesComeBackExactly) {
       const RestoreResult result = RestoreFromTrashCan(move, path);
       EXPECT_EQ(result.status, RestoreStatus::kRestored) << folder << "/" << name;
       EXPECT_FALSE(result.info_left);
-      EXPECT_EQ(Slurp(path), bytes);
+      EXPECT_EQ(ReadBytes(path), bytes);
       struct stat after {};
       ASSERT_EQ(::lstat(path.c_str(), &after), 0);
       EXPECT_EQ(after.st_mode, before.st_mode);
@@ -109,10 +104,10 @@ TEST_F(TrashRestoreTest, EntriesComeBackExactly) {
 TEST_F(TrashRestoreTest, ATakenPlaceIsNeverOverwritten) {
   const std::string path = File("d/f", "old");
   const TrashMove move = Trash(path);
-  Write(path, "new");
+  WriteBytes(path, "new");
   EXPECT_EQ(RestoreFromTrashCan(move, path).status, RestoreStatus::kPlaceTaken);
-  EXPECT_EQ(Slurp(path), "new");
-  EXPECT_EQ(Slurp(move.trashed_file), "old");
+  EXPECT_EQ(ReadBytes(path), "new");
+  EXPECT_EQ(ReadBytes(move.trashed_file), "old");
   EXPECT_TRUE(Exists(move.info_file));
 
   // A folder or a dangling link in its place counts as taken too.
@@ -122,7 +117,7 @@ TEST_F(TrashRestoreTest, ATakenPlaceIsNeverOverwritten) {
   ::unlink(path.c_str());
   fs::create_directory(path);
   EXPECT_EQ(RestoreFromTrashCan(move, path).status, RestoreStatus::kPlaceTaken);
-  EXPECT_EQ(Slurp(move.trashed_file), "old");
+  EXPECT_EQ(ReadBytes(move.trashed_file), "old");
 }
 
 // Under a bind mount of a part of a file system an entry goes to the trash by the
@@ -145,14 +140,14 @@ TEST_F(TrashRestoreTest, EntriesUnderABindMountComeBack) {
     const std::string path = File(bound.substr(root_.size() + 1) + "/f", "bytes");
 
     const TrashMove taken = Trash(path);
-    Write(path, "new");
+    WriteBytes(path, "new");
     EXPECT_EQ(RestoreFromTrashCan(taken, path).status, RestoreStatus::kPlaceTaken);
-    EXPECT_EQ(Slurp(path), "new");
+    EXPECT_EQ(ReadBytes(path), "new");
     ::unlink(path.c_str());
 
     const RestoreResult result = RestoreFromTrashCan(taken, path);
     EXPECT_EQ(result.status, RestoreStatus::kRestored) << result.error;
-    EXPECT_EQ(Slurp(path), "bytes");
+    EXPECT_EQ(ReadBytes(path), "bytes");
     EXPECT_FALSE(Exists(taken.trashed_file));
     EXPECT_FALSE(Exists(taken.info_file));
   }
@@ -178,12 +173,12 @@ TEST_F(TrashRestoreTest, EntriesThatLeftTheTrashOrItsNameStayWhereTheyAre) {
   ASSERT_EQ(later.trashed_file, move.trashed_file);
   EXPECT_EQ(RestoreFromTrashCan(move, ours).status, RestoreStatus::kNotInTrash);
   EXPECT_FALSE(Exists(ours));
-  EXPECT_EQ(Slurp(later.trashed_file), "other");
+  EXPECT_EQ(ReadBytes(later.trashed_file), "other");
 
   // Its folder gone.
   fs::remove_all(root_ + "/b");
   EXPECT_EQ(RestoreFromTrashCan(later, other).status, RestoreStatus::kFolderGone);
-  EXPECT_EQ(Slurp(later.trashed_file), "other");
+  EXPECT_EQ(ReadBytes(later.trashed_file), "other");
   EXPECT_TRUE(Exists(later.info_file));
 
   // The trash emptied again, and a new file from our very place trashed since: its
@@ -194,7 +189,7 @@ TEST_F(TrashRestoreTest, EntriesThatLeftTheTrashOrItsNameStayWhereTheyAre) {
   ASSERT_EQ(newer.trashed_file, move.trashed_file);
   EXPECT_EQ(RestoreFromTrashCan(move, ours).status, RestoreStatus::kNotInTrash);
   EXPECT_FALSE(Exists(ours));
-  EXPECT_EQ(Slurp(newer.trashed_file), "new at our place");
+  EXPECT_EQ(ReadBytes(newer.trashed_file), "new at our place");
 }
 
 // A file system that cannot rename without replacing: files go back by link and
@@ -211,14 +206,14 @@ TEST_F(TrashRestoreTest, WithoutNoReplaceRenameFilesGoBackByLink) {
     return st;
   }();
   const TrashMove move = Trash(path);
-  Write(path, "new");
+  WriteBytes(path, "new");
   EXPECT_EQ(RestoreFromTrashCan(move, path).status, RestoreStatus::kPlaceTaken);
-  EXPECT_EQ(Slurp(path), "new");
-  EXPECT_EQ(Slurp(move.trashed_file), "old");
+  EXPECT_EQ(ReadBytes(path), "new");
+  EXPECT_EQ(ReadBytes(move.trashed_file), "old");
 
   ::unlink(path.c_str());
   EXPECT_EQ(RestoreFromTrashCan(move, path).status, RestoreStatus::kRestored);
-  EXPECT_EQ(Slurp(path), "old");
+  EXPECT_EQ(ReadBytes(path), "old");
   struct stat after {};
   ::lstat(path.c_str(), &after);
   EXPECT_EQ(after.st_ino, before.st_ino);
@@ -241,7 +236,7 @@ TEST_F(TrashRestoreTest, TwoRestoresAtOnceRestoreOnce) {
     EXPECT_EQ((a.status == RestoreStatus::kRestored) + (b.status == RestoreStatus::kRestored), 1);
     for (const RestoreResult& r : {a, b})
       EXPECT_TRUE(r.status == RestoreStatus::kRestored || r.status == RestoreStatus::kNotInTrash);
-    EXPECT_EQ(Slurp(path), "bytes");
+    EXPECT_EQ(ReadBytes(path), "bytes");
   }
 }
 

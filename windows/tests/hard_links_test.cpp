@@ -7,6 +7,7 @@
 
 #include "bytetwin/file_kind.hpp"
 #include "bytetwin/link_replace.hpp"
+#include "platform/tests/file_bytes.hpp"
 
 // bytetwin's link replacement on Windows: hard links under names of any spelling.
 namespace {
@@ -15,23 +16,15 @@ namespace fs = std::filesystem;
 using kit::bytetwin::LinkReplacement;
 using kit::bytetwin::LinkStatus;
 using kit::bytetwin::ReplaceWithLinks;
-
-std::string Utf8(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using kit::test_files::PathUtf8;
+using kit::test_files::ReadBytes;
 
 BY_HANDLE_FILE_INFORMATION InfoOf(const fs::path& path) {
   BY_HANDLE_FILE_INFORMATION info{};
   HANDLE handle =
       CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                   OPEN_EXISTING, 0, nullptr);
-  EXPECT_NE(handle, INVALID_HANDLE_VALUE) << Utf8(path);
+  EXPECT_NE(handle, INVALID_HANDLE_VALUE) << PathUtf8(path);
   if (handle != INVALID_HANDLE_VALUE) {
     EXPECT_TRUE(GetFileInformationByHandle(handle, &info));
     CloseHandle(handle);
@@ -58,7 +51,7 @@ class HardLinks : public ::testing::Test {
   fs::path Add(const std::u8string& name, const std::string& bytes, bool checked) {
     const fs::path path = dir_ / name;
     std::ofstream(path, std::ios::binary) << bytes;
-    kit::bytetwin::AddFileRow(Utf8(path), store_);
+    kit::bytetwin::AddFileRow(PathUtf8(path), store_);
     kit::dup::Row& row = store_.rows.back();
     row.has_crc = true;
     row.crc = 1;
@@ -96,8 +89,8 @@ TEST_F(HardLinks, EqualFilesBecomeOneFileUnderBothNames) {
   EXPECT_GT(done.bytes_freed, 0u);
   EXPECT_EQ(done.bytes_freed, done.rows[0].bytes_freed);
 
-  EXPECT_EQ(ReadAll(kept), bytes);
-  EXPECT_EQ(ReadAll(copy), bytes);
+  EXPECT_EQ(ReadBytes(kept), bytes);
+  EXPECT_EQ(ReadBytes(copy), bytes);
   const BY_HANDLE_FILE_INFORMATION a = InfoOf(kept), b = InfoOf(copy);
   EXPECT_EQ(IndexOf(a), IndexOf(b));
   EXPECT_EQ(a.dwVolumeSerialNumber, b.dwVolumeSerialNumber);
@@ -120,7 +113,7 @@ TEST_F(HardLinks, ChangedFileIsRefusedAndLeftAlone) {
   ASSERT_EQ(done.rows.size(), 1u);
   EXPECT_EQ(done.rows[0].status, LinkStatus::kChanged);
   EXPECT_EQ(done.bytes_freed, 0u);
-  EXPECT_EQ(ReadAll(copy), std::string(4999, 'a') + "b");
+  EXPECT_EQ(ReadBytes(copy), std::string(4999, 'a') + "b");
   EXPECT_NE(IndexOf(InfoOf(kept)), IndexOf(InfoOf(copy)));
   EXPECT_EQ(InfoOf(copy).nNumberOfLinks, 1u);
   EXPECT_EQ(Entries(), 2u);

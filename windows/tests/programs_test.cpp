@@ -9,9 +9,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/tests/file_bytes.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
+using kit::test_files::ReadBytes;
 using namespace std::chrono_literals;
 
 fs::path TestsDir() {
@@ -127,11 +130,6 @@ std::string ClipboardAnsi() {
   return text;
 }
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST(Namecopy, PutsEachArgumentWithACrOnTheClipboardAsUnicodeAndWindows1251) {
   Program namecopy(L"namecopy.exe", L"\"C:\\Мои документы\\отчёт.txt\" D:\\a\\b \"\"x \"");
   ASSERT_EQ(namecopy.ExitCode(), 0);
@@ -158,7 +156,7 @@ TEST(Namecopy, ReportsAClipboardHeldOpenAndLeavesItAsItWas) {
   }
   CloseClipboard();
   DestroyWindow(holder);
-  EXPECT_EQ(ReadAll(err).rfind("namecopy: Cannot open clipboard\r\n", 0), 0u) << ReadAll(err);
+  EXPECT_EQ(ReadBytes(err).rfind("namecopy: Cannot open clipboard\r\n", 0), 0u) << ReadBytes(err);
   EXPECT_EQ(ClipboardUnicode(), L"before\r");
   fs::remove(err);
 }
@@ -204,7 +202,7 @@ class ParentOpen : public ::testing::Test {
     std::vector<std::wstring> lines;
     for (int attempt = 0; attempt < 300 && lines.size() < count; ++attempt) {
       Sleep(100);
-      const std::string bytes = ReadAll(log_);
+      const std::string bytes = ReadBytes(log_);
       const std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
       lines.clear();
       for (size_t at = 0, end; (end = text.find(L'\n', at)) != std::wstring::npos; at = end + 1)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/tests/file_bytes.hpp"
 #include "platform/trash_restore.hpp"
 #include "platform/win/wide_text.hpp"
 
@@ -20,17 +21,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using kit::RestoreStatus;
+using kit::test_files::PathUtf8;
+using kit::test_files::ReadBytes;
+using kit::test_files::WriteBytes;
 
 constexpr int64_t kSecond = 10'000'000;  // in FILETIME units
-
-std::string Utf8(const fs::path& path) { return kit::Utf8Text(path.wstring()); }
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 // A "$I" record in the form of the given version: 1 with a fixed 260-character path,
 // 2 with a counted one.
@@ -47,12 +42,12 @@ void WriteRecord(const fs::path& path, int64_t version, const std::wstring& orig
     at = 28;
   }
   std::memcpy(bytes.data() + at, original.c_str(), original.size() * 2);
-  Write(path, bytes);
+  WriteBytes(path, bytes);
 }
 
 FILETIME LastWrite(const fs::path& path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
-  EXPECT_TRUE(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) << Utf8(path);
+  EXPECT_TRUE(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) << PathUtf8(path);
   return data.ftLastWriteTime;
 }
 
@@ -78,8 +73,8 @@ class RecycleBin : public ::testing::Test {
     const fs::path data = bin_ / (L"$R" + id), record = bin_ / (L"$I" + id);
     WriteRecord(record, 2, original.wstring(), deleted);
     fs::rename(original, data);
-    move.trashed_file = Utf8(data);
-    move.info_file = Utf8(record);
+    move.trashed_file = PathUtf8(data);
+    move.info_file = PathUtf8(record);
     return move;
   }
 
@@ -98,11 +93,11 @@ TEST_F(RecycleBin, RecordsOfBothFormsAreRead) {
   }
   // An unknown version, a record cut short, and one whose count runs past its end.
   WriteRecord(bin_ / L"$I3", 3, path, 1);
-  Write(bin_ / L"$Ishort", std::string(20, '\1'));
+  WriteBytes(bin_ / L"$Ishort", std::string(20, '\1'));
   WriteRecord(bin_ / L"$Ilong", 2, path, 1);
   std::fstream(bin_ / L"$Ilong", std::ios::in | std::ios::out | std::ios::binary).seekp(24).write("\xff\xff\0\0", 4);
   for (const wchar_t* name : {L"$I3", L"$Ishort", L"$Ilong", L"$Inone"})
-    EXPECT_FALSE(kit::ReadRecycleRecord((bin_ / name).wstring())) << Utf8(name);
+    EXPECT_FALSE(kit::ReadRecycleRecord((bin_ / name).wstring())) << PathUtf8(name);
 }
 
 // Right after a move the entry is found by its record: the newest of its path since
@@ -132,9 +127,9 @@ TEST_F(RecycleBin, TheMovedEntryIsFoundByItsRecord) {
 TEST_F(RecycleBin, EntriesComeBackAsTheyWent) {
   const fs::path file = root_ / u8"папка" / u8"отчёт.txt";
   const fs::path folder = root_ / u8"папка" / u8"вложенная";
-  Write(file, "байты отчёта");
+  WriteBytes(file, "байты отчёта");
   fs::create_directories(folder);
-  Write(folder / "x.txt", "x");
+  WriteBytes(folder / "x.txt", "x");
   ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
   const FILETIME written = LastWrite(file);
 
@@ -143,21 +138,21 @@ TEST_F(RecycleBin, EntriesComeBackAsTheyWent) {
   ASSERT_FALSE(fs::exists(file));
 
   for (const auto& [move, original] : {std::pair{file_move, file}, std::pair{folder_move, folder}}) {
-    const kit::RestoreResult result = kit::RestoreFromTrashCan(move, Utf8(original));
-    EXPECT_EQ(result.status, RestoreStatus::kRestored) << Utf8(original) << " " << result.error;
+    const kit::RestoreResult result = kit::RestoreFromTrashCan(move, PathUtf8(original));
+    EXPECT_EQ(result.status, RestoreStatus::kRestored) << PathUtf8(original) << " " << result.error;
     EXPECT_FALSE(result.info_left);
     EXPECT_FALSE(fs::exists(kit::WideText(move.info_file)));
     EXPECT_FALSE(fs::exists(kit::WideText(move.trashed_file)));
   }
-  EXPECT_EQ(ReadAll(file), "байты отчёта");
+  EXPECT_EQ(ReadBytes(file), "байты отчёта");
   const FILETIME back = LastWrite(file);
   EXPECT_EQ(CompareFileTime(&written, &back), 0);
   EXPECT_TRUE(GetFileAttributesW(file.c_str()) & FILE_ATTRIBUTE_READONLY);
-  EXPECT_EQ(ReadAll(folder / "x.txt"), "x");
+  EXPECT_EQ(ReadBytes(folder / "x.txt"), "x");
   SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
 
   // Twice is once: the second finds nothing in the bin.
-  EXPECT_EQ(kit::RestoreFromTrashCan(file_move, Utf8(file)).status, RestoreStatus::kNotInTrash);
+  EXPECT_EQ(kit::RestoreFromTrashCan(file_move, PathUtf8(file)).status, RestoreStatus::kNotInTrash);
 }
 
 // Nothing is ever replaced, and an entry that is not the one recorded stays in the bin.
@@ -170,7 +165,7 @@ TEST_F(RecycleBin, AnEntryStaysWhereItCannotComeBackAsItWent) {
     bool stays_in_bin;
   };
   const std::vector<Case> cases = {
-      {"a new file took its place", [](const fs::path& original, kit::TrashMove&) { Write(original, "новый"); },
+      {"a new file took its place", [](const fs::path& original, kit::TrashMove&) { WriteBytes(original, "новый"); },
        RestoreStatus::kPlaceTaken, true},
       {"a folder took its place", [](const fs::path& original, kit::TrashMove&) { fs::create_directory(original); },
        RestoreStatus::kPlaceTaken, true},
@@ -195,17 +190,17 @@ TEST_F(RecycleBin, AnEntryStaysWhereItCannotComeBackAsItWent) {
   for (const Case& c : cases) {
     fs::create_directories(folder / u8"ушедшая");
     const fs::path original = folder / u8"ушедшая" / u8"отчёт.txt";
-    Write(original, "прежний");
+    WriteBytes(original, "прежний");
     kit::TrashMove move = Recycle(original, L"CASE" + std::to_wstring(++id) + L".txt");
     const kit::TrashMove recorded = move;
     c.meanwhile(original, move);
-    EXPECT_EQ(kit::RestoreFromTrashCan(move, Utf8(original)).status, c.status) << c.what;
+    EXPECT_EQ(kit::RestoreFromTrashCan(move, PathUtf8(original)).status, c.status) << c.what;
     EXPECT_EQ(fs::exists(kit::WideText(recorded.trashed_file)), c.stays_in_bin) << c.what;
     if (c.stays_in_bin) {
-      EXPECT_EQ(ReadAll(kit::WideText(recorded.trashed_file)), "прежний") << c.what;
+      EXPECT_EQ(ReadBytes(kit::WideText(recorded.trashed_file)), "прежний") << c.what;
     }
     if (fs::is_regular_file(original)) {
-      EXPECT_EQ(ReadAll(original), "новый") << c.what;
+      EXPECT_EQ(ReadBytes(original), "новый") << c.what;
     }
     fs::remove_all(folder / u8"ушедшая");
   }

@@ -16,6 +16,7 @@
 #include "platform/io_error.hpp"
 #include "platform/path_parts.hpp"
 #include "platform/replacing_file.hpp"
+#include "platform/tests/file_bytes.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace {
@@ -26,16 +27,8 @@ using kit::filecipher::CipherFile;
 using kit::filecipher::CipherKey;
 using kit::filecipher::CipherKeyFromText;
 using kit::filecipher::CipherOutcome;
-
-std::string Utf8(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using kit::test_files::PathUtf8;
+using kit::test_files::ReadBytes;
 
 // A folder of the test's own with a Cyrillic name, removed afterwards.
 class WideFiles : public ::testing::Test {
@@ -65,7 +58,7 @@ TEST_F(WideFiles, ViewFileOpensAnyNameAndReadsAtOffsets) {
   const fs::path path = Write(u8"данные ☃.bin", bytes);
 
   kit::hexview::ViewFile file;
-  ASSERT_TRUE(file.Open(Utf8(path)));
+  ASSERT_TRUE(file.Open(PathUtf8(path)));
   EXPECT_EQ(file.size(), bytes.size());
   std::array<unsigned char, 16> row{};
   ASSERT_EQ(file.ReadAt(65536, row), row.size());
@@ -74,9 +67,9 @@ TEST_F(WideFiles, ViewFileOpensAnyNameAndReadsAtOffsets) {
   EXPECT_EQ(file.ReadAt(bytes.size() + 100, row), 0u);
 
   // A folder or a missing file is no view file; a failed open leaves none open.
-  EXPECT_FALSE(file.Open(Utf8(dir_)));
+  EXPECT_FALSE(file.Open(PathUtf8(dir_)));
   EXPECT_FALSE(file.is_open());
-  EXPECT_FALSE(file.Open(Utf8(dir_ / u8"нет такого")));
+  EXPECT_FALSE(file.Open(PathUtf8(dir_ / u8"нет такого")));
 }
 
 TEST_F(WideFiles, CipherRoundTripsWithCyrillicNamesAndKey) {
@@ -86,16 +79,16 @@ TEST_F(WideFiles, CipherRoundTripsWithCyrillicNamesAndKey) {
   const CipherKey key = CipherKeyFromText("ключ");
   ASSERT_TRUE(key.ok());
 
-  ASSERT_EQ(CipherFile(Utf8(input), Utf8(sealed), key.bytes, {}), CipherOutcome::kWritten);
-  const std::string cipher = ReadAll(sealed);
+  ASSERT_EQ(CipherFile(PathUtf8(input), PathUtf8(sealed), key.bytes, {}), CipherOutcome::kWritten);
+  const std::string cipher = ReadBytes(sealed);
   ASSERT_EQ(cipher.size(), plain.size());
   EXPECT_NE(cipher, plain);
-  ASSERT_EQ(CipherFile(Utf8(sealed), Utf8(opened), key.bytes, {}), CipherOutcome::kWritten);
-  EXPECT_EQ(ReadAll(opened), plain);
+  ASSERT_EQ(CipherFile(PathUtf8(sealed), PathUtf8(opened), key.bytes, {}), CipherOutcome::kWritten);
+  EXPECT_EQ(ReadBytes(opened), plain);
 
   // Writing over the input itself replaces it in one step.
-  ASSERT_EQ(CipherFile(Utf8(opened), Utf8(opened), key.bytes, {}), CipherOutcome::kWritten);
-  EXPECT_EQ(ReadAll(opened), cipher);
+  ASSERT_EQ(CipherFile(PathUtf8(opened), PathUtf8(opened), key.bytes, {}), CipherOutcome::kWritten);
+  EXPECT_EQ(ReadBytes(opened), cipher);
   // Nothing of ours is left behind in the folder.
   size_t files = 0;
   for (const auto& entry : fs::directory_iterator(dir_)) files += entry.is_regular_file();
@@ -107,14 +100,14 @@ TEST_F(WideFiles, CipherRefusesWhatItCannotWriteAndKeepsIt) {
   const fs::path locked = Write(u8"только чтение.txt", "keep");
   SetFileAttributesW(locked.c_str(), FILE_ATTRIBUTE_READONLY);
   try {
-    CipherFile(Utf8(input), Utf8(locked), "k", {});
+    CipherFile(PathUtf8(input), PathUtf8(locked), "k", {});
     FAIL() << "a read-only target was written";
   } catch (const CipherFailure& failure) {
     EXPECT_EQ(failure.side, CipherFailure::Side::kOutput);
   }
-  EXPECT_EQ(ReadAll(locked), "keep");
+  EXPECT_EQ(ReadBytes(locked), "keep");
   try {
-    CipherFile(Utf8(dir_ / u8"нет.txt"), Utf8(dir_ / u8"выход.txt"), "k", {});
+    CipherFile(PathUtf8(dir_ / u8"нет.txt"), PathUtf8(dir_ / u8"выход.txt"), "k", {});
     FAIL() << "a missing input was read";
   } catch (const CipherFailure& failure) {
     EXPECT_EQ(failure.side, CipherFailure::Side::kInput);
@@ -130,11 +123,11 @@ TEST_F(WideFiles, FileCrcReadsAnyNameAndReportsWindowsCodes) {
   for (const auto& [name, bytes] : files) {
     const uint32_t expected =
         kit::UpdateCrcBytewise(0xFFFFFFFFu, bytes.data(), static_cast<int64_t>(bytes.size())) ^ 0xFFFFFFFFu;
-    EXPECT_EQ(kit::FileCrc(Utf8(Write(name, bytes))), expected) << bytes.size();
+    EXPECT_EQ(kit::FileCrc(PathUtf8(Write(name, bytes))), expected) << bytes.size();
   }
-  EXPECT_EQ(kit::FileCrc(Utf8(dir_ / u8"цифры.txt")), 0xCBF43926u);
+  EXPECT_EQ(kit::FileCrc(PathUtf8(dir_ / u8"цифры.txt")), 0xCBF43926u);
   try {
-    kit::FileCrc(Utf8(dir_ / u8"нет такого"));
+    kit::FileCrc(PathUtf8(dir_ / u8"нет такого"));
     FAIL() << "a missing file was read";
   } catch (const kit::IoError& e) {
     EXPECT_EQ(e.code(), 2);
@@ -145,7 +138,7 @@ TEST_F(WideFiles, HexSearchReadsThroughTheDescriptorsHandle) {
   std::string bytes(5 << 20, 'a');
   bytes.replace((4 << 20) + 3, 6, "иголка");
   kit::hexview::ViewFile file;
-  ASSERT_TRUE(file.Open(Utf8(Write(u8"стог.bin", bytes))));
+  ASSERT_TRUE(file.Open(PathUtf8(Write(u8"стог.bin", bytes))));
   const kit::UniqueFd fd(file.Duplicate());
   ASSERT_TRUE(fd);
   kit::hexview::FdSource source(fd.get());
