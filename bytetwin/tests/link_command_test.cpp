@@ -9,6 +9,7 @@
 
 #include "bytetwin/file_kind.hpp"
 #include "bytetwin/link_report.hpp"
+#include "dupfinder/tests/run_at_once.hpp"
 #include "dupfinder/tests/temp_tree_test.hpp"
 
 namespace kit::bytetwin {
@@ -30,16 +31,8 @@ class LinkCommandTest : public dup::testing::TempTreeTest {
 
   dup::SessionView View() {
     return {
-        .run_work =
-            [](const std::string&, std::function<void()> work, std::function<void(std::exception_ptr)> done) {
-              std::exception_ptr error;
-              try {
-                work();
-              } catch (...) {
-                error = std::current_exception();
-              }
-              done(error);
-            },
+        .run_work = [](const std::string&, std::function<void()> work,
+                       std::function<void(std::exception_ptr)> done) { dup::testing::RunAtOnce(work, done); },
         .change_rows = [](dup::RowsChange, size_t, const std::function<void()>& apply) { apply(); },
         .selection = [] { return dup::Selection{}; },
         .select = [](const dup::Selection&) {},

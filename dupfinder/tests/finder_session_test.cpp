@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "dupfinder/tests/fake_kind.hpp"
+#include "dupfinder/tests/run_at_once.hpp"
 #include "dupfinder/tests/scoped_env.hpp"
 #include "dupfinder/tests/temp_tree_test.hpp"
 #include "platform/error_text.hpp"
@@ -40,15 +41,7 @@ class FinderSessionTest : public testing::TempTreeTest {
         .run_work =
             [this](const std::string& phase, std::function<void()> work, std::function<void(std::exception_ptr)> done) {
               log_.push_back(phase);
-              auto run = [work = std::move(work), done = std::move(done)] {
-                std::exception_ptr error;
-                try {
-                  work();
-                } catch (...) {
-                  error = std::current_exception();
-                }
-                done(error);
-              };
+              auto run = [work = std::move(work), done = std::move(done)] { testing::RunAtOnce(work, done); };
               if (hold_work_) {
                 held_.push_back(std::move(run));
               } else {
