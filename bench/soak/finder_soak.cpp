@@ -26,10 +26,13 @@
 #include <memory>
 #include <random>
 
+#include "bench/soak/disk_record.hpp"
+#include "bench/soak/folder_swaps.hpp"
 #include "bench/soak/link_checks.hpp"
 #include "bench/soak/question_changes.hpp"
 #include "bench/soak/second_starts.hpp"
 #include "bench/soak/soak_checks.hpp"
+#include "bench/soak/tree_dress.hpp"
 #include "bench/soak/tree_mutator.hpp"
 #include "bench/soak/undo_checks.hpp"
 #include "bench/soak/window_seams.hpp"
@@ -113,16 +116,23 @@ Options Parse(int argc, char** argv) {
   return options;
 }
 
-// The work folder: the tree, a folder beside it that nothing may touch, the trash and the runtime folder.
+// The work folder: the tree, a folder beside it that nothing may touch, one for the
+// folders swapped out of the tree (FolderSwaps), the trash and the runtime folder.
 struct WorkFolders {
-  std::string root, tree, outside, data, runtime;
+  std::string root, tree, outside, swaps, data, runtime;
   explicit WorkFolders(std::string base) : root(std::move(base)) {
     tree = root + "/tree";
     outside = root + "/outside";
+    swaps = root + "/swaps";
     data = root + "/data";
     runtime = root + "/runtime";
-    for (const std::string* folder : {&outside, &data, &runtime}) fs::create_directories(*folder);
+    for (const std::string* folder : {&outside, &swaps, &data, &runtime}) fs::create_directories(*folder);
     fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    // The trash's folders are there from the start: what a delete makes is only its entries.
+    for (const char* part : {"", "/files", "/info"}) {
+      fs::create_directories(Trash() + part);
+      fs::permissions(Trash() + part, fs::perms::owner_all, fs::perm_options::replace);
+    }
     for (int i = 0; i < 4; ++i) {
       const std::string bytes = TreeMutator::Content(i, 100);  // the same bytes as files of the tree
       std::FILE* file = std::fopen((outside + "/same" + std::to_string(i)).c_str(), "wb");
@@ -131,7 +141,17 @@ struct WorkFolders {
     }
   }
   std::string Trash() const { return data + "/Trash"; }
+  // Where the checks of owners, modes and attributes look: everything but the runtime folder.
+  DiskRecord Record() const { return RecordDisk({tree, outside, swaps, data}, Trash() + "/info"); }
 };
+
+// Each trashed entry's place in the trash, with the path it came from.
+NewPaths TrashedFrom(const std::string& trash) {
+  NewPaths made;
+  for (const TrashedEntry& entry : ListTrash(trash)) made.moved[entry.moved] = entry.original;
+  made.made_freely.push_back(trash + "/info");
+  return made;
+}
 
 std::string TopLevel(const std::string& folder) {
   std::string names;
@@ -207,6 +227,8 @@ int main(int argc, char** argv) {
 
   TreeMutator mutator(work.tree, options.seed, options.files);
   mutator.Populate();
+  TreeDress dress;
+  uint64_t dressed = dress.DressSome(work.tree, 0.4, random);
   const QString socket = kit::InstanceSocketPath(
       QStringLiteral("TForm1"),
       QString::fromStdString((folders ? kit::foldertwin::kFolderWindow : kit::bytetwin::kFileWindow).caption));
@@ -237,7 +259,16 @@ int main(int argc, char** argv) {
   bool strict = false;
   std::string note;
   TrashExpectation asking;
-  QuestionChanges question_changes(mutator, work.tree, work.outside);
+  FolderSwaps swaps(work.tree, work.swaps);
+  QuestionChanges question_changes(mutator, swaps, work.tree, work.outside);
+  // The disk as a command found it once its question was answered (and the swaps made):
+  // owners, modes, attributes and the bytes of every file.
+  DiskRecord before_command;
+  bool recorded = false;
+  // A replacement by links under way, what it expects, and whether its question swaps folders.
+  bool linking = false;
+  LinkExpectation links;
+  uint64_t delete_swapped = 0, undo_swapped = 0, link_swapped = 0;
   const auto launch = [&](int count) {
     for (int i = 0; i < count; ++i) {
       std::vector<std::string> paths;
@@ -263,7 +294,12 @@ int main(int argc, char** argv) {
                             confirmed = chance(0.85);
                             ++(confirmed ? deletes_confirmed : deletes_declined);
                             note = asked.toStdString();
-                            if (strict && confirmed) question_changes.Make(asking, options.kind, random);
+                            if (strict && confirmed) {
+                              question_changes.Make(asking, options.kind, random);
+                              delete_swapped += swaps.Any();
+                              before_command = work.Record();
+                              recorded = true;
+                            }
                             if (chance(0.4)) launch(1);  // arrives while the files go to the trash
                             return confirmed;
                           },
@@ -274,6 +310,8 @@ int main(int argc, char** argv) {
                             ++link_questions;
                             if (question.toStdString() != kit::bytetwin::kHardLinkQuestion)
                               log.Fault("an unknown question: " + question.toStdString());
+                            if (linking && chance(0.7)) link_swapped += SwapCheckedFolders(links, swaps, random);
+                            if (linking) before_command = work.Record();
                             return true;
                           },
                       .message = [&](const QString&) { ++link_messages; },
@@ -293,6 +331,8 @@ int main(int argc, char** argv) {
     // Half of the batches leave the tree still until Delete's question, so that what
     // changes then, and only that, can be told from what the question counted.
     strict = chance(0.5);
+    recorded = false;
+    if (strict) dressed += dress.DressSome(work.tree, 0.03, random);
     if (!strict) mutator.Start();
     launch(pick(3));
     form.DropPaths({chance(0.7) ? work.tree : mutator.SomeFolder()});
@@ -347,11 +387,13 @@ int main(int argc, char** argv) {
       asking = expected;
     }
     // Some file batches with the tree still replace the checked copies by links instead of deleting.
-    const bool linking = !folders && strict && chance(0.25);
-    LinkExpectation links;
+    linking = !folders && strict && chance(0.35);
+    links = {};
     if (linking) {
       links = ExpectLinks(ShownRows(form), mutator);
       ++link_runs;
+      before_command = work.Record();
+      recorded = true;
       kit::bytetwin::ReplaceWithLinks1Click(form);
     } else if (chance(0.6)) {
       if (!strict && chance(0.3)) {
@@ -369,6 +411,13 @@ int main(int argc, char** argv) {
       break;
     }
     starts.Join();  // all done: their stacks go now, not at the end
+    if (recorded) {
+      const std::string command = linking ? "the replacement by links" : "Delete";
+      swaps.Check(command, log);
+      const DiskRecord after = work.Record();
+      CheckFactsKept(command, before_command, after, linking ? NewPaths{} : TrashedFrom(work.Trash()), log);
+      CheckNothingLost(command, before_command, after, log);
+    }
     question_changes.Undo();
     expected.confirmed = confirmed;
     if (linking) {
@@ -396,6 +445,16 @@ int main(int argc, char** argv) {
           if (const auto count = listed.find(owner); count != listed.end())
             refilled[owner] = std::max(refilled[owner], count->second);
         }
+        // Some folders the entries left are swapped for links before the undo.
+        if (chance(0.4)) {
+          for (int n = 1 + pick(2); n > 0; --n) {
+            const std::string& original = went.went[pick(static_cast<int>(went.went.size()))].entry.original;
+            swaps.Swap(original.substr(0, original.rfind('/')),
+                       chance(0.5) ? FolderSwaps::Target::kDecoy : FolderSwaps::Target::kMoved);
+          }
+          undo_swapped += swaps.Any();
+        }
+        const DiskRecord before_undo = work.Record();
         form.Undo1Click();
         if (!Settle(form, starts)) {
           log.Fault("batch " + std::to_string(batch) + ": the window did not become idle after the undo" +
@@ -403,6 +462,19 @@ int main(int argc, char** argv) {
           hung = true;
           break;
         }
+        swaps.Check("Undo", log);
+        const DiskRecord after_undo = work.Record();
+        NewPaths restored;
+        for (const UndoExpectation::Went& entry : went.went) restored.moved[entry.entry.original] = entry.entry.moved;
+        CheckFactsKept("Undo", before_undo, after_undo, restored, log);
+        CheckNothingLost("Undo", before_undo, after_undo, log);
+        struct stat st;
+        for (const UndoExpectation::Went& entry : went.went) {
+          if (swaps.Swapped(entry.entry.original) && ::lstat(entry.entry.moved.c_str(), &st) != 0)
+            log.Fault("Undo took an entry out of the trash though its folder was swapped for a link: " +
+                      entry.entry.original);
+        }
+        swaps.Restore();
         CheckUndo(went, notices, log);
         notices.clear();
       }
@@ -480,6 +552,16 @@ int main(int argc, char** argv) {
         static_cast<unsigned long long>(log.links_hard), static_cast<unsigned long long>(log.links_shared),
         static_cast<unsigned long long>(links_separated));
   }
+  std::printf("owners, modes, attributes: %llu entries dressed (%s), %llu ACLs set\n",
+              static_cast<unsigned long long>(dressed), dress.OwnersMixed() ? "owners mixed" : "not root: modes only",
+              static_cast<unsigned long long>(dress.AclsSet()));
+  std::printf(
+      "folders swapped for links after the question: %llu deletes, %llu undos%s; %llu to a decoy, %llu to the "
+      "folder moved out of the tree\n",
+      static_cast<unsigned long long>(delete_swapped), static_cast<unsigned long long>(undo_swapped),
+      folders ? "" : (", " + std::to_string(link_swapped) + " replacements by links").c_str(),
+      static_cast<unsigned long long>(swaps.Count(FolderSwaps::Target::kDecoy)),
+      static_cast<unsigned long long>(swaps.Count(FolderSwaps::Target::kMoved)));
   std::printf("errors shown:\n");
   for (const auto& [message, count] : errors_shown) std::printf("  %5d  %s\n", count, message.c_str());
   std::printf("checks:\n");

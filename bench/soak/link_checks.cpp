@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 
+#include "bench/soak/tree_dress.hpp"
 #include "bench/soak/tree_mutator.hpp"
 #include "dupfinder/partner_groups.hpp"
 
@@ -95,9 +96,20 @@ void CheckLinks(const LinkExpectation& expected, const dup::RowStore& store, Che
   }
 }
 
-}  // namespace kit::soak
-
-namespace kit::soak {
+bool SwapCheckedFolders(const LinkExpectation& expected, FolderSwaps& swaps, std::mt19937& random) {
+  std::vector<std::string> folders;
+  for (const LinkExpectation::Checked& checked : expected.checked) {
+    if (!checked.kept.empty()) folders.push_back(checked.file.path.substr(0, checked.file.path.rfind('/')));
+  }
+  bool any = false;
+  for (int n = 1 + std::uniform_int_distribution<int>(0, 1)(random); n > 0 && !folders.empty(); --n) {
+    const std::string& folder = folders[std::uniform_int_distribution<size_t>(0, folders.size() - 1)(random)];
+    any = swaps.Swap(folder, std::bernoulli_distribution(0.5)(random) ? FolderSwaps::Target::kDecoy
+                                                                      : FolderSwaps::Target::kMoved) ||
+          any;
+  }
+  return any;
+}
 
 size_t SeparateLinks(const std::string& tree) {
   size_t separated = 0;
@@ -112,7 +124,7 @@ size_t SeparateLinks(const std::string& tree) {
     if (!file) continue;
     std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
-    ::chmod(temporary.c_str(), st.st_mode & 07777);
+    CopyDress(path, temporary);
     if (std::rename(temporary.c_str(), path.c_str()) == 0) ++separated;
   }
   return separated;

@@ -2,9 +2,11 @@
 #include <sys/types.h>
 
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "bench/soak/folder_swaps.hpp"
 #include "bench/soak/soak_checks.hpp"
 
 namespace kit::soak {
@@ -32,6 +34,10 @@ LinkExpectation ExpectLinks(const dup::RowStore& rows, const TreeMutator& mutato
 // those are unchanged; a row no longer checked is a hard link of (the same inode as) a kept
 // copy or holds its bytes; a checked file without a partner is untouched.
 void CheckLinks(const LinkExpectation& expected, const dup::RowStore& rows, CheckLog& log);
+
+// Swaps the folders of one or two checked files that have copies to keep for links
+// (FolderSwaps), as the question before hard links waits; whether it swapped any.
+bool SwapCheckedFolders(const LinkExpectation& expected, FolderSwaps& swaps, std::mt19937& random);
 
 // Gives each file under `tree` that is a hard link (the mutator makes none) a file of its own
 // with the same bytes, so that its later rewrites in place change only the path it touched;

@@ -65,9 +65,17 @@ void QuestionChanges::Make(const TrashExpectation& asked, RowKind kind, std::mt1
       std::ofstream(file + "/took its place", std::ios::binary) << "not the file that was asked about";
     }
   }
-  if (chance(0.4)) {
+  if (chance(0.5)) {
     const std::string path = AnyOf(inside, pick);
     const std::string folder = kind == RowKind::kFolder ? path : path.substr(0, path.rfind('/'));
+    // Most often to a decoy beside the tree or to the very folder moved out of it,
+    // else to the folder beside the tree or to another folder of the tree.
+    const double way = std::uniform_real_distribution<double>(0, 1)(random);
+    if (way < 0.7) {
+      if (swaps_.Swap(folder, way < 0.35 ? FolderSwaps::Target::kDecoy : FolderSwaps::Target::kMoved))
+        mutator_.Touch(folder);
+      return;
+    }
     const std::string target = chance(0.5) ? outside_ : mutator_.SomeFolder();
     struct stat st;
     if (InsideTree(folder, tree_) && !target.empty() && target != folder && ::lstat(folder.c_str(), &st) == 0 &&
@@ -92,6 +100,7 @@ void QuestionChanges::Undo() {
     ::rename(it->second.c_str(), it->first.c_str());
   }
   swapped_.clear();
+  swaps_.Restore();
 }
 
 }  // namespace kit::soak
