@@ -2,9 +2,13 @@
 # The soak of the duplicate finders: each finder window (offscreen) through BATCHES batches
 # (300 by default) over a tree another thread keeps changing, with second starts handing
 # paths over, keep rules choosing some checks, deletes going to a private trash and some
-# undone, and checked files replaced by links in some file batches; every batch is checked
-# (rows against the disk, trash against what was checked, what an undo brought back against
-# what went, links against the copies kept, nothing outside the tree touched, resident memory).
+# undone, and checked files replaced by links in some file batches; the tree mixes owners
+# (when run as root), modes, attributes and ACLs, and folders are swapped for links out of
+# the tree between a command's question and its work. Every batch is checked (rows against
+# the disk, trash against what was checked, what an undo brought back against what went,
+# links against the copies kept, nothing outside the tree touched, no path's owner, mode or
+# attributes changed and no file's bytes lost by Delete, Undo or the replacement by links,
+# resident memory).
 #   bench/soak.sh [BATCHES]
 # Environment: BUILD_DIR (default build; build-sanitize for the sanitized build), KINDS
 # (default "folder file"), FILES (tree size, default 300), SEED (default 1), RSS_BOUND_MIB

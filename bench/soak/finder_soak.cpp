@@ -1,9 +1,12 @@
 // A finder window, offscreen, through many batches over a tree that another thread keeps
 // changing, with second starts handing paths over and deletes going to a private trash.
-// Checks come from "Check dublicate" or a keep rule; some deletes are undone. After each
-// batch: every row against the disk, the trash against what was checked, what an undo
-// brought back against what went, the folder beside the tree untouched, and the resident
-// memory. Exits 1 when anything failed.
+// The tree mixes owners, modes, attributes and ACLs. Checks come from "Check dublicate"
+// or a keep rule; some deletes are undone. Between a command's question and its work
+// some folders it will act in are swapped for links out of the tree. After each batch:
+// every row against the disk, the trash against what was checked, what an undo brought
+// back against what went, the folders beside the tree untouched, no path's owner, mode or
+// attributes changed and no file's bytes lost by a command, and the resident memory.
+// Exits 1 when anything failed.
 //
 //   finder-soak --kind folder|file [--batches N] [--files N] [--seed N] [--rss-bound-mib N]
 //               [--work DIR] [--keep]
@@ -446,7 +449,7 @@ int main(int argc, char** argv) {
             refilled[owner] = std::max(refilled[owner], count->second);
         }
         // Some folders the entries left are swapped for links before the undo.
-        if (chance(0.4)) {
+        if (chance(0.6)) {
           for (int n = 1 + pick(2); n > 0; --n) {
             const std::string& original = went.went[pick(static_cast<int>(went.went.size()))].entry.original;
             swaps.Swap(original.substr(0, original.rfind('/')),
@@ -553,7 +556,8 @@ int main(int argc, char** argv) {
         static_cast<unsigned long long>(links_separated));
   }
   std::printf("owners, modes, attributes: %llu entries dressed (%s), %llu ACLs set\n",
-              static_cast<unsigned long long>(dressed), dress.OwnersMixed() ? "owners mixed" : "not root: modes only",
+              static_cast<unsigned long long>(dressed),
+              dress.OwnersMixed() ? "owners mixed" : "not root: owners left as they are",
               static_cast<unsigned long long>(dress.AclsSet()));
   std::printf(
       "folders swapped for links after the question: %llu deletes, %llu undos%s; %llu to a decoy, %llu to the "

@@ -65,14 +65,14 @@ void QuestionChanges::Make(const TrashExpectation& asked, RowKind kind, std::mt1
       std::ofstream(file + "/took its place", std::ios::binary) << "not the file that was asked about";
     }
   }
-  if (chance(0.5)) {
+  if (chance(0.7)) {
     const std::string path = AnyOf(inside, pick);
     const std::string folder = kind == RowKind::kFolder ? path : path.substr(0, path.rfind('/'));
     // Most often to a decoy beside the tree or to the very folder moved out of it,
     // else to the folder beside the tree or to another folder of the tree.
     const double way = std::uniform_real_distribution<double>(0, 1)(random);
-    if (way < 0.7) {
-      if (swaps_.Swap(folder, way < 0.35 ? FolderSwaps::Target::kDecoy : FolderSwaps::Target::kMoved))
+    if (way < 0.8) {
+      if (swaps_.Swap(folder, way < 0.4 ? FolderSwaps::Target::kDecoy : FolderSwaps::Target::kMoved))
         mutator_.Touch(folder);
       return;
     }
