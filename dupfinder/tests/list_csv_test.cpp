@@ -4,7 +4,9 @@
 #ifndef _WIN32
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 #endif
 
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include <sstream>
 
 #include "platform/io_error.hpp"
+#include "platform/replacing_file.hpp"
 #include "temp_tree_test.hpp"
 
 namespace kit::dup {
@@ -203,6 +206,49 @@ TEST_F(ListCsvTest, SavingOverANameKeepsItsLinkAndRights) {
     EXPECT_EQ(AccessList(file), acl) << c.saved_as;
   }
   ::umask(mask);
+}
+
+// A list saved over a file with other names would leave them with the old contents, and
+// one over another user's file could not keep its owner: both are refused and left as
+// they were. So is a name another program takes while the list is written.
+TEST_F(ListCsvTest, AFileItCannotReplaceWholeIsLeftAsItWas) {
+  Add("/a", "x", 1, false);
+  const fs::path file = root_ / "list.csv", other = root_ / "other name";
+  std::ofstream(file) << "old";
+  fs::create_hard_link(file, other);
+  EXPECT_THROW(SaveListCsv(file.string(), store_, {0}, columns_), IoError);
+  EXPECT_EQ(Read(other), "old");
+  EXPECT_EQ(Read(file), "old");
+  fs::remove(other);
+
+  SetBeforeReplaceForTesting([&] { std::ofstream(root_ / "new.csv") << "theirs"; });
+  EXPECT_THROW(SaveListCsv((root_ / "new.csv").string(), store_, {0}, columns_), IoError);
+  SetBeforeReplaceForTesting({});
+  EXPECT_EQ(Read(root_ / "new.csv"), "theirs");
+
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand the file to another user";
+  ASSERT_EQ(::chown(file.c_str(), 4242, 4242), 0);
+  fs::permissions(file, fs::perms::all);
+  fs::permissions(root_, fs::perms::all);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(2);
+    try {
+      SaveListCsv(file.string(), store_, {0}, columns_);
+      _exit(0);
+    } catch (const IoError&) {
+      _exit(3);
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+  EXPECT_EQ(Read(file), "old");
+  struct stat st;
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 4242u);
+  EXPECT_EQ(st.st_mode & 07777, 0777u);
 }
 #endif
 
