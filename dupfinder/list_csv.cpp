@@ -1,5 +1,6 @@
 #include "dupfinder/list_csv.hpp"
 
+#include <cerrno>
 #include <cstdint>
 
 #include "platform/error_reason.hpp"
@@ -112,7 +113,8 @@ void SaveListCsv(const std::string& path, const RowStore& store, const std::vect
   try {
     ReplacingFile file(path, ".list-csv-");
     file.Write(reinterpret_cast<const uint8_t*>(csv.data()), csv.size());
-    file.Commit();
+    if (!file.Commit())
+      throw IoError(5, ESTALE, "файл изменён другой программой, пока список сохранялся; список не сохранён");
   } catch (const IoError& error) {
     throw IoError(error.code(), error.sys_errno(),
                   "Не удалось сохранить список в «" + path + "»: " + IoErrorReason(error));
