@@ -103,6 +103,36 @@ TEST_F(ListCsvTest, ColumnsFollowTheViewsOrder) {
   EXPECT_EQ(csv, "\xEF\xBB\xBFОтмечено,Размер (байт),Имя\r\nнет,5,a\r\n");
 }
 
+// A cell a spreadsheet would run as a formula is written as text, behind an apostrophe
+// (inside the quotes where the field needs them); numbers and other cells stay as they are.
+TEST_F(ListCsvTest, CellsThatReadAsFormulasAreWrittenAsText) {
+  const struct {
+    std::string name, field;
+  } cases[] = {
+      {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+      {"=1+2", "'=1+2"},
+      {"+1", "'+1"},
+      {"-2+3+cmd|' /C calc'!A0", "'-2+3+cmd|' /C calc'!A0"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"\tx", "'\tx"},
+      {"\rx", "\"'\rx\""},
+      {"=a,b", "\"'=a,b\""},
+      {"-", "'-"},
+      {"-1", "-1"},  // a number, as the size column writes it
+      {"-12a", "'-12a"},
+      {"a=b", "a=b"},
+      {"'=x", "'=x"},
+      {" =x", " =x"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    store_ = RowStore();
+    Add("/d", c.name, 1, false);
+    EXPECT_EQ(ListCsv(store_, {0}, {{kNameColumn, "Имя"}}), "\xEF\xBB\xBFОтмечено,Имя\r\nнет," + c.field + "\r\n")
+        << c.name;
+  }
+}
+
 TEST(ValidUtf8, ReplacesEachIllFormedStretch) {
   const struct {
     std::string in, out;
@@ -138,12 +168,41 @@ TEST_F(ListCsvTest, AFullDiskLeavesTheOldFileAsItWas) {
     ADD_FAILURE() << "a full disk went unreported";
   } catch (const IoError& error) {
     EXPECT_EQ(error.code(), 101);
+    EXPECT_EQ(error.what(), "Не удалось сохранить список в «" + path.string() + "»: диск заполнен");
   }
   EXPECT_EQ(Read(path), "old");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(small), {}), 1);
   ::umount2(small.c_str(), MNT_DETACH);
 
   EXPECT_THROW(SaveListCsv((root_ / "gone" / "list.csv").string(), store_, {}, columns_), IoError);
+}
+
+// A list that cannot be saved is reported with the file's name and the reason.
+TEST_F(ListCsvTest, FailuresNameTheFileAndTheReason) {
+  namespace fs = std::filesystem;
+  Add("/d", "a", 1, false);
+  std::ofstream(root_ / "read-only.csv") << "old";
+  fs::permissions(root_ / "read-only.csv", fs::perms::owner_read);
+  fs::create_directory(root_ / "folder.csv");
+  fs::create_symlink(root_ / "nowhere" / "list.csv", root_ / "link.csv");
+  const struct {
+    fs::path path;
+    std::string reason;
+  } cases[] = {
+      {root_ / "read-only.csv", "нет прав"},
+      {root_ / "folder.csv", "нет прав"},
+      {root_ / "gone" / "list.csv", "файл не найден"},
+      {root_ / "link.csv", "ссылка ведёт в папку «" + (root_ / "nowhere").string() + "», которой нет"},
+  };
+  for (const auto& c : cases) {
+    try {
+      SaveListCsv(c.path.string(), store_, {0}, columns_);
+      ADD_FAILURE() << c.path << " was written";
+    } catch (const IoError& error) {
+      EXPECT_EQ(error.what(), "Не удалось сохранить список в «" + c.path.string() + "»: " + c.reason);
+    }
+  }
+  EXPECT_EQ(Read(root_ / "read-only.csv"), "old");
 }
 
 // The file's access rights in octal, and its access list as the kernel keeps it (empty
