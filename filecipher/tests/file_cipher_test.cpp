@@ -631,8 +631,7 @@ TEST_F(FileCipherTest, AnOutputNameTakenDuringTheRunIsNotReplaced) {
   const Case cases[] = {
       {"created", std::nullopt, [&] { WriteBytes(Path("out"), "theirs"); }, "theirs"},
       {"written in place", "old output", [&] { WriteKeepingTheTime(Path("out"), "THEIRS"); }, "THEIRStput"},
-      {"renamed over",
-       "old output",
+      {"renamed over", "old output",
        [&] {
          WriteBytes(Path("out.tmp"), "theirs");
          fs::rename(Path("out.tmp"), Path("out"));
