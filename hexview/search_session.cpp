@@ -54,7 +54,7 @@ SearchEnd SearchSession::End(const SearchPass& pass) {
   const SearchOutcome& outcome = pass.outcome;
   switch (outcome.kind) {
     case SearchOutcome::kFound:
-      model_.ShowMatch(outcome.offset, pass.matcher->length());
+      model_.ShowMatch(outcome.offset, outcome.length);
       return {SearchEnd::kShowMatch, {}};
     case SearchOutcome::kNotFound:
       if (!pass.wrapped && pass.start > 0) {

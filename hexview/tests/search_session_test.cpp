@@ -42,6 +42,7 @@ TEST_F(SearchSessionTest, FindsOnFromTheMatchAndWrapsOnceToWhereItBegan) {
   ASSERT_FALSE(session_.Ask({"AB", PatternKind::kCp1251Text, true}));
   EXPECT_EQ(Search(session_.FromView()).kind, SearchEnd::kShowMatch);
   EXPECT_EQ(model_.highlight().offset, 16u);
+  EXPECT_EQ(model_.highlight().length, 2u);
   EXPECT_EQ(Search(session_.FromView()).kind, SearchEnd::kShowMatch);
   EXPECT_EQ(model_.highlight().offset, 700u);
 
