@@ -215,10 +215,27 @@ void TForm1::ShowSizeLine() {
   status_text_->setText(QString::fromStdString(SizeLine(model_.file_size(), separator)));
 }
 
+void TForm1::FollowSize() {
+  if (model_.file_open()) ShowSizeLine();
+  column_shift_ = ColumnShift();
+  SyncScrollBar();
+  PaintBox1->update();
+}
+
+void TForm1::NoteShortening() {
+  const std::optional<Shortening> shortening = model_.TakeShortening();
+  if (!shortening) return;
+  FollowSize();
+  dialogs_.show_info(this, QString::fromStdString(ShorteningText(*shortening)));
+}
+
 void TForm1::FormPaint(QPainter& painter) {
   ++paint_count_;
   painter.fillRect(PaintBox1->rect(), kViewColour);
   const std::vector<unsigned char> page = model_.ReadPage();
+  // The page was read at the shortened size already; the rest of the window follows
+  // once the paint is over.
+  if (model_.shortening_noted()) QMetaObject::invokeMethod(this, &TForm1::NoteShortening, Qt::QueuedConnection);
   if (page.empty()) return;
 
   painter.setFont(view_font_);
@@ -343,6 +360,7 @@ void TForm1::N6Click() {
     return;
   }
   if (!model_.GoToOffset(*offset)) {
+    NoteShortening();
     const uint64_t size = model_.file_size();
     dialogs_.show_message(this, size == 0 ? QStringLiteral("Смещение %1 лежит за концом файла: файл пуст.").arg(*text)
                                           : QStringLiteral("Смещение %1 лежит за концом файла: последнее — %2 (%3).")
@@ -380,6 +398,7 @@ void TForm1::RunSearch(std::unique_ptr<SearchPass> made) {
     dialogs_.show_message(this, QString::fromStdString(IoErrorFromErrno(errno).what()));
     return;
   }
+  NoteShortening();  // a file cut before the search began
   const std::shared_ptr<SearchPass> pass = std::move(made);
   jobs_.Start({
       .work = [pass](JobControl&) { pass->Run(); },
@@ -414,7 +433,10 @@ void TForm1::SearchEnded(const SearchPass& pass) {
       if (dialogs_.ask_yes_no(this, text)) RunSearch(search_.Wrap());
       return;
     case SearchEnd::kInform: dialogs_.show_info(this, text); return;
-    case SearchEnd::kFail: dialogs_.show_message(this, text); return;
+    case SearchEnd::kFail:
+      FollowSize();  // the file's end came before its size
+      dialogs_.show_message(this, text);
+      return;
   }
 }
 

@@ -97,6 +97,10 @@ class TForm1 : public QMainWindow {
   void MoveTopRowBy(int64_t rows);
   void SyncScrollBar();
   void ShowSizeLine();
+  // The size line, the label column, the scroll range and the view follow the model's size.
+  void FollowSize();
+  // Where the model found its file shorter: follows the new size and tells the user once.
+  void NoteShortening();
   void UpdateCommands();
   // Runs one pass of the search on a worker thread; nothing when `pass` could not be made.
   void RunSearch(std::unique_ptr<SearchPass> pass);

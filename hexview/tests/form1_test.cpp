@@ -532,6 +532,44 @@ class Form1Test : public QObject {
              QString::fromStdString(kit::hexview::SizeLine(1600, QLocale().decimalPoint().toStdString())));
   }
 
+  // A file cut while shown: the next paint finds its end; the size line, the scroll range
+  // and the rows follow, and the user is told once. Go-to finds a cut of its own.
+  void fileCutWhileShown() {
+    Harness h;
+    TForm1& form = *h.form;
+    const QString path = MakeRows("cut.bin", 63);
+    form.FormCreate(path.toStdString());
+    QTest::keyClick(form.ScrollBar1, Qt::Key_End);
+    QCOMPARE(h.top(), 37u);
+
+    QVERIFY(QFile::resize(path, 500));
+    form.PaintBox1->repaint();
+    QTRY_COMPARE(h.infos, QStringList{"Файл стал короче: был 1008 Б (0x3F0), теперь 500 Б (0x1F4)."});
+    QCOMPARE(form.StatusText(), QString("Размер файла:500 Б (0x1F4)"));
+    QCOMPARE(form.ScrollBar1->maximum(), 5);
+    QCOMPARE(form.ScrollBar1->value(), 5);
+    QCOMPARE(h.top(), 5u);
+    // The last row shows the file's last four bytes and nothing after them.
+    const QImage image = form.PaintBox1->grab().toImage();
+    QVERIFY(Inked(image, QRect(100 + 25 * 3, 5 + 15 * 26, 14, 12)));
+    QVERIFY(!Inked(image, QRect(100 + 25 * 4, 5 + 15 * 26, 14, 12)));
+    QTest::keyClick(form.ScrollBar1, Qt::Key_PageDown);
+    QCOMPARE(h.top(), 5u);
+    form.PaintBox1->repaint();
+    QCoreApplication::processEvents();
+    QCOMPARE(h.infos.size(), 1);  // told once
+
+    QVERIFY(QFile::resize(path, 100));
+    h.offsets << "0x100";
+    form.N6->trigger();
+    QCOMPARE(h.infos.size(), 2);
+    QCOMPARE(h.infos.last(), QString("Файл стал короче: был 500 Б (0x1F4), теперь 100 Б (0x64)."));
+    QCOMPARE(h.messages, QStringList{"Смещение 0x100 лежит за концом файла: последнее — 99 (0x63)."});
+    QCOMPARE(form.StatusText(), QString("Размер файла:100 Б (0x64)"));
+    QCOMPARE(form.ScrollBar1->maximum(), 0);
+    QCOMPARE(h.top(), 0u);
+  }
+
   void findTextAndBytes() {
     QByteArray bytes(64 * 16, '.');
     bytes.replace(100, 9, "Hello \xCC\xE8\xF0");        // "Hello Мир" in Windows-1251
