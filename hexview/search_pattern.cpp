@@ -98,7 +98,7 @@ PatternParse Cp1251Text(std::string_view text, bool ignore_case) {
   for (const char byte : encoded.bytes) {
     const char32_t c = Cp1251ToUnicode(static_cast<unsigned char>(byte));
     pattern.units.push_back(ignore_case ? CaseAlternatives(std::string(1, byte), c, cp1251)
-                                                     : std::vector{std::string(1, byte)});
+                                        : std::vector{std::string(1, byte)});
   }
   return {std::move(pattern), {}};
 }
