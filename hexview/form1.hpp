@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "hexview/find_dialog.hpp"
 #include "hexview/search_session.hpp"
@@ -86,6 +87,7 @@ class TForm1 : public QMainWindow {
   bool ShowFile(const std::string& path, const QString& failure_text);
   void FormPaint(QPainter& painter);
   const QStaticText& CellText(const PageCell& cell);
+  void ShowRowsToScreenReaders(const std::vector<PageCell>& cells);
   int ColumnShift() const;
   void FormResize();
   void ScrollBar1Change(int position);

@@ -191,6 +191,39 @@ class Form1Test : public QObject {
              QString("Размер файла:1023 Б (0x3FF)"));
   }
 
+  // The rows on screen read as text: the view's accessible text holds them, and the
+  // current row (the first, or that of a go-to) is its value and the focused scroll bar's
+  // description, so that a screen reader reads it as the position moves.
+  void screenReaderReadsTheRowUnderTheCursor() {
+    Harness h;
+    TForm1& form = *h.form;
+    QByteArray bytes;
+    for (int i = 0; i < 40; ++i) bytes.append(char('A' + i % 26));
+    bytes.append("\x01\xFF", 2);
+    form.FormCreate(MakeFile("rows.bin", bytes).toStdString());
+    form.PaintBox1->repaint();
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(form.PaintBox1);
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(form.ScrollBar1);
+    QVERIFY(view && view->textInterface() && bar);
+    QCOMPARE(view->text(QAccessible::Name), QString("Байты файла"));
+    const QString rows[] = {
+        "0x0: 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50  ABCDEFGHIJKLMNOP",
+        "0x10: 51 52 53 54 55 56 57 58 59 5A 41 42 43 44 45 46  QRSTUVWXYZABCDEF",
+        "0x20: 47 48 49 4A 4B 4C 4D 4E 01 FF  GHIJKLMN.я",
+    };
+    QAccessibleTextInterface* text = view->textInterface();
+    QCOMPARE(text->text(0, text->characterCount()), rows[0] + "\n" + rows[1] + "\n" + rows[2]);
+    QCOMPARE(view->text(QAccessible::Value), rows[0]);
+    QCOMPARE(bar->text(QAccessible::Description), rows[0]);
+    QCOMPARE(text->cursorPosition(), 0);
+
+    h.offsets << "0x21";
+    form.N6->trigger();
+    QCOMPARE(view->text(QAccessible::Value), rows[2]);
+    QCOMPARE(bar->text(QAccessible::Description), rows[2]);
+    QCOMPARE(text->cursorPosition(), int(rows[0].size() + rows[1].size() + 2));
+  }
+
   void paintsOnlyTheFileBytes() {
     Harness h;
     TForm1& form = *h.form;
