@@ -1,7 +1,9 @@
 #include "dupfinder/list_csv.hpp"
 
+#include <cerrno>
 #include <cstdint>
 
+#include "platform/io_error.hpp"
 #include "platform/replacing_file.hpp"
 
 namespace kit::dup {
@@ -94,7 +96,8 @@ void SaveListCsv(const std::string& path, const RowStore& store, const std::vect
   const std::string csv = ListCsv(store, order, columns);
   ReplacingFile file(path, ".list-csv-");
   file.Write(reinterpret_cast<const uint8_t*>(csv.data()), csv.size());
-  file.Commit();
+  if (!file.Commit())
+    throw IoError(5, ESTALE, "файл изменён другой программой, пока список сохранялся; список не сохранён");
 }
 
 }  // namespace kit::dup
