@@ -16,6 +16,11 @@
 namespace kit::hexview {
 namespace {
 
+#ifdef _WIN32
+TEST(IgnoreCase, EveryCasePairOfLatinGreekAndCyrillic) {
+  GTEST_SKIP() << "the Windows C runtime's case tables go no further than ASCII";
+}
+#else
 // The blocks the search folds (as in make_case_folding.py).
 constexpr std::pair<char32_t, char32_t> kBlocks[] = {
     {0x0000, 0x024F}, {0x0250, 0x02AF}, {0x0370, 0x03FF}, {0x0400, 0x052F}, {0x1C80, 0x1C8F},
@@ -38,9 +43,6 @@ std::string Cp1251Byte(char32_t c) {
 }
 
 TEST(IgnoreCase, EveryCasePairOfLatinGreekAndCyrillic) {
-#ifdef _WIN32
-  GTEST_SKIP() << "the Windows C runtime's case tables go no further than ASCII";
-#else
   if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) GTEST_SKIP() << "no C.UTF-8 locale";
   int pairs = 0;
   for (const auto& [block_first, block_last] : kBlocks) {
@@ -68,8 +70,8 @@ TEST(IgnoreCase, EveryCasePairOfLatinGreekAndCyrillic) {
   }
   EXPECT_GT(pairs, 1000);  // the C library knows the scripts' cases
   std::setlocale(LC_CTYPE, "C");
-#endif
 }
+#endif
 
 }  // namespace
 }  // namespace kit::hexview
