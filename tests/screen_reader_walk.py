@@ -269,9 +269,12 @@ def hexview(scratch):
     path = os.path.join(scratch, "bytes.bin")
     with open(path, "wb") as f:
         f.write(bytes(range(256)) * 3 + bytes(255))
+    # The rows on screen are the view's text; the current one, the first here, is also the scroll bar's description.
+    first_row = "0x0: " + " ".join(f"{b:02X}" for b in range(16)) + "  " + "." * 16
     return Case("hexview", [path],
                 ["bytes.bin", "Файл", "Открыть", "Поиск", "Найти...", "Найти далее", "Перейти к смещению...",
-                 "Размер файла:1023 Б (0x3FF)"])
+                 "Размер файла:1023 Б (0x3FF)", first_row,
+                 re.compile(re.escape(first_row) + r"\n0x10: 10 11 12 .*\n0x1A0: A0 A1 .*", re.S)])
 
 
 def fitcalc(scratch):
