@@ -469,7 +469,7 @@ TEST_F(FileCipherTest, WriteFaultPartWayLeavesTheOriginal) {
   setrlimit(RLIMIT_FSIZE, &old_limit);
   signal(SIGXFSZ, old_handler);
 
-  EXPECT_EQ(reason, "I/O error 27");  // EFBIG
+  EXPECT_EQ(reason, "Файл превысил допустимый размер");  // EFBIG, as the program reports it
   EXPECT_GE(blocks_written, 1);
   EXPECT_EQ(ReadBytes(Path("file")), data);
   EXPECT_EQ(Names(), std::vector<std::string>{"file"});
