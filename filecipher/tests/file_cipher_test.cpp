@@ -344,13 +344,16 @@ TEST_F(FileCipherTest, CheckInputKindRefusesWhatIsNotAPlainFile) {
   fs::create_directory(Path("folder"));
   ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
   fs::create_symlink(Path("folder"), Path("link-to-folder"));
+  fs::create_symlink(Path("missing"), Path("link-to-nothing"));
   struct Case {
     fs::path input;
     const char* reason;  // nullptr: passes
   };
   const Case cases[] = {
       {Path("plain"), nullptr},
-      {Path("missing"), nullptr},  // the run tells why
+      {Path("missing"), "File not found"},
+      {Path("link-to-nothing"), "File not found"},
+      {Path("missing") / "inside", "File not found"},
       {Path("folder"), "это папка, а не обычный файл"},
       {Path("link-to-folder"), "это папка, а не обычный файл"},
       {Path("pipe"), "это канал, а не обычный файл"},
