@@ -129,6 +129,8 @@ TEST(IoError, ReasonsAreRussianAndKeepAMessageOfTheirOwn) {
       {IoErrorFromErrno(EPIPE), "ошибка ввода-вывода 32"},
       {IoError(5), "нет прав"},
       {IoError(101), "диск заполнен"},
+      {IoErrorFromErrno(EFBIG), "файл слишком велик"},
+      {IoError(223), "файл слишком велик"},
       {IoError(2), "файл не найден"},
       {IoError(1117), "ошибка ввода-вывода 1117"},
       {IoError(2, ENOENT, "ссылка ведёт в папку «/x», которой нет"), "ссылка ведёт в папку «/x», которой нет"},
