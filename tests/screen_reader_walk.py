@@ -158,6 +158,27 @@ def texts_of(root):
     return found
 
 
+def hidden_or_nameless_labels(root):
+    """The labels anywhere in the tree, hidden ones included, that a screen reader would meet without a text
+    any eye sees: hidden, or without a name. A hidden widget is passed over in reading, but it is still in the
+    tree, where a screen reader's lists and searches find it."""
+    faults = []
+
+    def visit(node, depth):
+        if depth > 40:
+            return
+        if node.get_role() == Atspi.Role.LABEL:
+            if not node.get_state_set().contains(Atspi.StateType.VISIBLE):
+                faults.append(f"a hidden label is in the tree: {node.get_name()!r}")
+            elif not node.get_name():
+                faults.append("a label without a name")
+        for child in children(node):
+            visit(child, depth + 1)
+
+    visit(root, 0)
+    return faults
+
+
 def missing(expected, found):
     """The expected texts (strings, or patterns for texts that vary) that are not among found."""
     return [e.pattern if isinstance(e, re.Pattern) else e for e in expected
@@ -313,6 +334,7 @@ def walk(bin_dir, scratch, case):
         faults += [f"{program.name}: read out, though hidden: {text!r}" for text in case.hidden if
                    any(text in f for f in found)]
         faults += [f"{program.name}: read out, though never seen: {text!r}" for text in case.unseen if text in found]
+        faults += [f"{program.name}: {fault}" for fault in hidden_or_nameless_labels(window)]
         if case.popup:
             menu = popup_menu(program, find(window, Atspi.Role.TABLE))
             faults += [f"{program.name}: popup menu item not read: {text!r}"
