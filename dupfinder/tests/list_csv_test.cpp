@@ -22,6 +22,8 @@
 namespace kit::dup {
 namespace {
 
+namespace fs = std::filesystem;
+
 class ListCsvTest : public testing::TempTreeTest {
  protected:
   ListCsvTest() : TempTreeTest("kit-list-csv-") {}
@@ -179,7 +181,6 @@ TEST_F(ListCsvTest, AFullDiskLeavesTheOldFileAsItWas) {
 
 // A list that cannot be saved is reported with the file's name and the reason.
 TEST_F(ListCsvTest, FailuresNameTheFileAndTheReason) {
-  namespace fs = std::filesystem;
   Add("/d", "a", 1, false);
   std::ofstream(root_ / "read-only.csv") << "old";
   fs::permissions(root_ / "read-only.csv", fs::perms::owner_read);
@@ -223,7 +224,6 @@ std::string AccessList(const std::filesystem::path& path) {
 // link stays and the file at its end takes the list (made there for a link that points to
 // nothing yet), and a replaced file keeps its rights and its access list.
 TEST_F(ListCsvTest, SavingOverANameKeepsItsLinkAndRights) {
-  namespace fs = std::filesystem;
   Add("/d", "a", 1, true);
   const std::string list = ListCsv(store_, {0}, columns_);
   fs::create_directory(root_ / "synced");
@@ -284,6 +284,18 @@ TEST_F(ListCsvTest, AFileItCannotReplaceWholeIsLeftAsItWas) {
   EXPECT_THROW(SaveListCsv((root_ / "new.csv").string(), store_, {0}, columns_), IoError);
   SetBeforeReplaceForTesting({});
   EXPECT_EQ(Read(root_ / "new.csv"), "theirs");
+
+  // Its folder swapped meanwhile for a link to another folder: nothing lands there.
+  fs::create_directories(root_ / "sub");
+  fs::create_directories(root_ / "decoy");
+  SetBeforeReplaceForTesting([&] {
+    fs::rename(root_ / "sub", root_ / "sub.old");
+    fs::create_directory_symlink(root_ / "decoy", root_ / "sub");
+  });
+  EXPECT_THROW(SaveListCsv((root_ / "sub" / "list.csv").string(), store_, {0}, columns_), IoError);
+  SetBeforeReplaceForTesting({});
+  EXPECT_TRUE(fs::is_empty(root_ / "decoy"));
+  EXPECT_TRUE(fs::is_empty(root_ / "sub.old"));
 
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand the file to another user";
   ASSERT_EQ(::chown(file.c_str(), 4242, 4242), 0);

@@ -664,6 +664,53 @@ TEST_F(FileCipherTest, AnOutputNameTakenDuringTheRunIsNotReplaced) {
   }
 }
 
+// The output's folder swapped during the run for a link (to another folder, or to
+// itself moved), for another folder or for a file: the result goes nowhere.
+TEST_F(FileCipherTest, AnOutputFolderSwappedDuringTheRunGetsNothing) {
+  const fs::path sub = Path("sub"), moved = Path("moved"), decoy = Path("decoy");
+  struct Case {
+    const char* what;
+    std::function<void()> swap;
+  };
+  const Case cases[] = {
+      {"a link to another folder",
+       [&] {
+         fs::rename(sub, moved);
+         fs::create_directory_symlink(decoy, sub);
+       }},
+      {"a link to itself, moved",
+       [&] {
+         fs::rename(sub, moved);
+         fs::create_directory_symlink(moved, sub);
+       }},
+      {"another folder",
+       [&] {
+         fs::rename(sub, moved);
+         fs::create_directory(sub);
+       }},
+      {"a file",
+       [&] {
+         fs::rename(sub, moved);
+         WriteBytes(sub, "file");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+    WriteBytes(Path("in"), "secret");
+    fs::create_directories(sub);
+    fs::create_directories(decoy);
+    SetBeforeReplaceForTesting(c.swap);
+    EXPECT_THROW(CipherFile(Path("in"), sub / "out", "k"), CipherFailure);
+    SetBeforeReplaceForTesting({});
+    EXPECT_TRUE(fs::is_empty(decoy));
+    EXPECT_TRUE(fs::is_empty(moved));
+    if (fs::is_directory(sub)) {
+      EXPECT_TRUE(fs::is_empty(sub));
+    }
+  }
+}
+
 TEST_F(FileCipherTest, CancelLeavesTheTargetAsItWas) {
   WriteBytes(Path("in"), RandomBytes(kSeveralBlocks, 7));
   WriteBytes(Path("out"), "previous");
