@@ -5,12 +5,14 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <vector>
 
 namespace kit::bytetwin {
@@ -87,6 +89,44 @@ uint64_t BytesAlreadyShared(int kept, int file, uint64_t size) {
   return shared;
 }
 
+constexpr char kAccessList[] = "system.posix_acl_access";
+
+// Every extended attribute of the open file that can be listed, by name; empty where the
+// file system keeps none.
+bool AttributesOf(int fd, std::map<std::string, std::string>& attributes) {
+  std::vector<char> names;
+  for (;;) {
+    const ssize_t size = ::flistxattr(fd, nullptr, 0);
+    if (size < 0) return errno == ENOTSUP;
+    names.resize(static_cast<size_t>(size));
+    const ssize_t got = size == 0 ? 0 : ::flistxattr(fd, names.data(), names.size());
+    if (got >= 0) {
+      names.resize(static_cast<size_t>(got));
+      break;
+    }
+    if (errno != ERANGE) return false;  // grew meanwhile: ask again
+  }
+  for (size_t at = 0; at < names.size();) {
+    const std::string name(names.data() + at);
+    at += name.size() + 1;
+    std::string value;
+    for (;;) {
+      const ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
+      if (size < 0 && errno == ENODATA) break;  // removed since the listing
+      if (size < 0) return false;
+      value.resize(static_cast<size_t>(size));
+      const ssize_t got = size == 0 ? 0 : ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+      if (got >= 0) {
+        value.resize(static_cast<size_t>(got));
+        attributes[name] = value;
+        break;
+      }
+      if (errno != ERANGE) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool OpenPlainFile(const std::string& path, PlainFile& file) {
@@ -144,6 +184,29 @@ Dedupe ShareExtents(const PlainFile& kept, const std::string& path, const PlainF
   }
   shared += deduped > already ? deduped - already : 0;
   return Dedupe::kDone;
+}
+
+bool CompareMetadata(const PlainFile& kept, const PlainFile& file, OwnMetadata& differs) {
+  struct stat a, b;
+  std::map<std::string, std::string> a_attributes, b_attributes;
+  if (::fstat(kept.fd.get(), &a) != 0 || ::fstat(file.fd.get(), &b) != 0 ||
+      !AttributesOf(kept.fd.get(), a_attributes) || !AttributesOf(file.fd.get(), b_attributes)) {
+    return false;
+  }
+  const auto access_list = [](const std::map<std::string, std::string>& attributes) {
+    const auto it = attributes.find(kAccessList);
+    return it == attributes.end() ? std::string() : it->second;
+  };
+  if (a.st_uid != b.st_uid || a.st_gid != b.st_gid) {
+    differs = OwnMetadata::kOwner;
+  } else if ((a.st_mode & 07777) != (b.st_mode & 07777) || access_list(a_attributes) != access_list(b_attributes)) {
+    differs = OwnMetadata::kRights;
+  } else if (a_attributes != b_attributes) {
+    differs = OwnMetadata::kAttributes;
+  } else {
+    differs = OwnMetadata::kSame;
+  }
+  return true;
 }
 
 // Linked through the open descriptor, so the name is the file that was compared.

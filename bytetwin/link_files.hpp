@@ -46,6 +46,15 @@ enum class Dedupe { kDone, kUnsupported, kDiffers, kError };
 Dedupe ShareExtents(const PlainFile& kept, const std::string& path, const PlainFile& file, uint64_t& shared,
                     int& error);
 
+// What a hard link to the kept copy would hand the checked path in place of its own:
+// the owner, the rights or other attributes; nothing when they are the same.
+enum class OwnMetadata { kSame, kOwner, kRights, kAttributes };
+
+// Compares the two open files' owner and group, access rights (every mode bit, and the
+// access list) and extended attributes (every one that can be listed, names and values).
+// False with errno when they cannot be read.
+bool CompareMetadata(const PlainFile& kept, const PlainFile& file, OwnMetadata& differs);
+
 // A new name `link` for the open file `kept` (opened from `kept_path`); errno is
 // EEXIST when the name is taken.
 bool MakeHardLink(const PlainFile& kept, const std::string& kept_path, const std::string& link);

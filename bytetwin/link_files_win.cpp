@@ -90,6 +90,23 @@ Dedupe ShareExtents(const PlainFile&, const std::string&, const PlainFile&, uint
   return Dedupe::kUnsupported;
 }
 
+// The read-only flag stands for the rights, hidden and system for the other attributes:
+// all of them belong to the file, not to a name. The owner and the access list are the
+// file's too, yet are taken as the same here: comparing security descriptors is left to
+// a later change.
+bool CompareMetadata(const PlainFile& kept, const PlainFile& file, OwnMetadata& differs) {
+  BY_HANDLE_FILE_INFORMATION a, b;
+  if (!GetFileInformationByHandle(HandleOf(kept.fd.get()), &a) ||
+      !GetFileInformationByHandle(HandleOf(file.fd.get()), &b)) {
+    return FailWithLastError();
+  }
+  const DWORD changed = a.dwFileAttributes ^ b.dwFileAttributes;
+  differs = (changed & FILE_ATTRIBUTE_READONLY)                           ? OwnMetadata::kRights
+            : (changed & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) ? OwnMetadata::kAttributes
+                                                                          : OwnMetadata::kSame;
+  return true;
+}
+
 // By the kept copy's name: the caller checks that the new name is the file it compared.
 bool MakeHardLink(const PlainFile&, const std::string& kept_path, const std::string& link) {
   return CreateHardLinkW(WideText(link).c_str(), WideText(kept_path).c_str(), nullptr) || FailWithLastError();

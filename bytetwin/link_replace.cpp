@@ -153,6 +153,15 @@ class Replacer {
       return result;
     }
     if (dedupe == Dedupe::kError) return Fail(result, error);
+    // A hard link makes the path one more name of the kept file, with its metadata.
+    OwnMetadata differs = OwnMetadata::kSame;
+    if (!CompareMetadata(kept, file, differs)) return Fail(result, errno);
+    if (differs != OwnMetadata::kSame) {
+      result.status = differs == OwnMetadata::kOwner    ? LinkStatus::kOtherOwner
+                      : differs == OwnMetadata::kRights ? LinkStatus::kOtherRights
+                                                        : LinkStatus::kOtherAttributes;
+      return result;
+    }
     if (!hard_links_) {
       result.status = LinkStatus::kNeedsHardLink;
       return result;

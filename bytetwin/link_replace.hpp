@@ -17,6 +17,9 @@ enum class LinkStatus {
   kNoKeptCopy,       // no unchecked partner
   kOtherFileSystem,  // the unchecked partners are all on other file systems
   kChanged,          // its bytes differ from every kept copy's now, or changed meanwhile
+  kOtherOwner,       // only a hard link would do, and it would give the path another owner or group,
+  kOtherRights,      // other rights (mode bits or access list),
+  kOtherAttributes,  // or other extended attributes: the kept copy's
   kNotAFile,         // a link, a folder or anything else but a plain file
   kNoPermission,
   kFailed,  // any other error, in `error`
@@ -40,7 +43,8 @@ struct LinkReplacement {
 // Where the file system can share extents the kernel shares them (comparing the
 // bytes again as it does); elsewhere, when `hard_links_allowed`, a hard link to
 // the kept copy is made under a temporary name in the same folder and renamed
-// over the old path. Any failure leaves the original file in place. Adds the
+// over the old path, where both files have the same owner, rights and attributes
+// (CompareMetadata). Any failure leaves the original file in place. Adds the
 // bytes it compares to `progress.bytes_done` and stops at Cancel. Reads rows
 // only: run it on the work's copy.
 LinkReplacement ReplaceWithLinks(const dup::RowStore& store, bool hard_links_allowed, dup::Progress& progress);

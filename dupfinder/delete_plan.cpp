@@ -102,7 +102,7 @@ class Planner {
       const bool readable = resolver_.Contents(path, contents);
       const auto [at, added] = queued_.try_emplace(EntryOf(path), static_cast<uint32_t>(plan_.paths.size()));
       if (added) {
-        plan_.stamps.push_back(StampEntry(path));
+        plan_.stamps.push_back(StampEntry(path, &folder_stamps_));
         plan_.paths.push_back(std::move(path));
       }
       file.entry = at->second;
@@ -193,6 +193,7 @@ class Planner {
   std::vector<std::vector<size_t>> keepers_;  // per group: rows that keep a copy
   DeletePlan plan_;
   EntryResolver resolver_;
+  FolderStamper folder_stamps_;  // the folders of the entries stamped, one after another
   TrashRows trash_;
   std::string row_path_;
   std::unordered_map<EntryId, uint32_t, EntryIdHash> queued_;        // entry → index into paths

@@ -30,8 +30,7 @@ CipherOutcome CipherFile(const std::string& input, const std::string& output, st
     ReplacingFile target(output, ".filecipher-");
     // Saved over the input itself: another program may save a new version under its name,
     // or remove it, while it is read, and the result must not undo that.
-    std::optional<FileStamp> read_file;
-    if (target.replaces() && target.replaces()->SameFile(source.stamp())) read_file = source.stamp();
+    const bool over_input = target.replaces() && target.replaces()->SameFile(source.stamp());
     CipherState state;
     CipherInit(state, key);
     const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kBlockSize);
@@ -43,7 +42,10 @@ CipherOutcome CipherFile(const std::string& input, const std::string& output, st
       if (progress && !progress(done, source.size())) return CipherOutcome::kCancelled;
     }
     source.Close();
-    if (!target.Commit(read_file)) throw CipherFailure(CipherFailure::Side::kInput, input, kChangedWhileRead);
+    if (!target.Commit()) {
+      if (over_input) throw CipherFailure(CipherFailure::Side::kInput, input, kChangedWhileRead);
+      throw CipherFailure(CipherFailure::Side::kOutput, output, kOutputTakenMeanwhile);
+    }
     return CipherOutcome::kWritten;
   } catch (const IoError& error) {
     throw CipherFailure(CipherFailure::Side::kOutput, output, error.what());

@@ -31,9 +31,9 @@ void CheckInputKind(const std::string& input);
 // Writes `input` XOR the RC4 keystream of `key` (1 to 255 bytes) to `output`, block by
 // block. The output appears whole or not at all: it is written beside its place and
 // renamed over it when complete, so `output` may be `input` itself, and a failure or a
-// cancel leaves any existing file there as it was. Written over `input` itself, the result
-// takes its place only while the name still holds the very file that was read, as it was
-// read. Failures throw CipherFailure.
+// cancel leaves any existing file there as it was. The result takes its place only while
+// the name still holds what it held when the run began: nothing, or the very file (the
+// input itself, as it was read) unchanged. Failures throw CipherFailure.
 CipherOutcome CipherFile(const std::string& input, const std::string& output, std::string_view key,
                          const CipherProgress& progress = {});
 

@@ -10,6 +10,9 @@ namespace kit::filecipher {
 
 // Why a file read is not enciphered: it was not the same from the first byte to the last.
 inline constexpr char kChangedWhileRead[] = "файл изменён другой программой во время чтения";
+// The output's name held something else by the end of the run than when the run began.
+inline constexpr char kOutputTakenMeanwhile[] =
+    "другая программа записала файл под этим именем во время шифрования; результат не сохранён, файл не тронут";
 
 // The file to encipher, open for reading. Only a plain file has contents to encipher: a
 // folder, a pipe or a device is refused. Failures throw CipherFailure for the input side.

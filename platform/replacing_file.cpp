@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/io_error.hpp"
+#include "platform/path_parts.hpp"
 #include "platform/temp_name.hpp"
 
 namespace kit {
@@ -62,6 +63,12 @@ std::string ResolvedTarget(const std::string& path) {
 
 constexpr char kAccessList[] = "system.posix_acl_access";
 
+// The entry `name` of the open folder `folder` as a path that reaches it through the
+// descriptor, for the calls that take no descriptor.
+std::string Anchored(int folder, const std::string& name) {
+  return "/proc/self/fd/" + std::to_string(folder) + "/" + name;
+}
+
 // The replacement gets the access list and the extended attributes of the file it replaces,
 // not those a new file inherits from the folder: the access rights must stay as they were,
 // and the mode alone would hand the access list's mask to the owning group. Capabilities
@@ -71,10 +78,10 @@ void CopyAttributes(const std::string& from, int to) {
   std::vector<char> names;
   ssize_t size = 0;
   do {
-    size = listxattr(from.c_str(), nullptr, 0);
+    size = llistxattr(from.c_str(), nullptr, 0);
     if (size <= 0) return;  // none, or not kept by this file system
     names.resize(static_cast<size_t>(size));
-    size = listxattr(from.c_str(), names.data(), names.size());
+    size = llistxattr(from.c_str(), names.data(), names.size());
   } while (size < 0 && errno == ERANGE);
   if (size < 0) ThrowErrno(errno);
   std::vector<char> value;
@@ -85,10 +92,10 @@ void CopyAttributes(const std::string& from, int to) {
     const bool needed = name == kAccessList;
     ssize_t length = 0;
     do {
-      length = getxattr(from.c_str(), name.data(), nullptr, 0);
+      length = lgetxattr(from.c_str(), name.data(), nullptr, 0);
       if (length < 0) break;
       value.resize(static_cast<size_t>(length));
-      length = getxattr(from.c_str(), name.data(), value.data(), value.size());
+      length = lgetxattr(from.c_str(), name.data(), value.data(), value.size());
     } while (length < 0 && errno == ERANGE);
     if (length < 0 && errno == ENODATA) continue;  // removed meanwhile
     if ((length < 0 || fsetxattr(to, name.data(), value.data(), static_cast<size_t>(length), 0) != 0) && needed)
@@ -97,12 +104,13 @@ void CopyAttributes(const std::string& from, int to) {
 }
 
 // Tries `take` on fresh temporary names beside `target` until one is free, and keeps
-// that name in `name`. `take` returns false with errno set; EEXIST means try another.
+// that name (in the target's folder) in `name`. `take` returns false with errno set;
+// EEXIST means try another.
 template <typename Take>
 void TakeTempName(const std::string& target, const std::string& prefix, std::string& name, Take take) {
   TempNames names(target, prefix);
   for (int attempt = 0;; ++attempt) {
-    name = names.Next();
+    name = NamePart(names.Next(), kPosixPaths);
     if (take(name)) return;
     const int err = errno;
     name.clear();
@@ -110,54 +118,71 @@ void TakeTempName(const std::string& target, const std::string& prefix, std::str
   }
 }
 
-// Gives the unnamed file `fd` the name `name`.
-bool LinkUnnamed(int fd, const std::string& name) {
+// Gives the unnamed file `fd` the name `name` in `folder`.
+bool LinkUnnamed(int fd, int folder, const std::string& name) {
   char own[32];
   std::snprintf(own, sizeof own, "/proc/self/fd/%d", fd);
-  return linkat(AT_FDCWD, own, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-         (errno != EEXIST && linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0);
+  return linkat(AT_FDCWD, own, folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+         (errno != EEXIST && linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0);
+}
+
+// Why a file that is there is not replaced: nothing when it may be.
+void RefuseToReplace(const struct stat& existing, int folder, const std::string& name) {
+  if (!S_ISREG(existing.st_mode)) ThrowErrno(EACCES);
+  // A file its owner may not write is read-only, and is not replaced even by root,
+  // who passes every access check.
+  if ((existing.st_mode & S_IWUSR) == 0) ThrowErrno(EACCES);
+  // Nor is one this user may not write.
+  if (faccessat(folder, name.c_str(), W_OK, AT_EACCESS) != 0) ThrowErrno(errno);
+  if (existing.st_nlink > 1) {
+    throw IoError(5, EMLINK,
+                  "у файла есть другие имена (жёсткие ссылки), и под ними осталось бы прежнее содержимое; "
+                  "файл не заменён");
+  }
 }
 
 }  // namespace
 
 ReplacingFile::ReplacingFile(const std::string& target, std::string temp_prefix)
-    : target_(ResolvedTarget(target)), temp_prefix_(std::move(temp_prefix)) {
+    : target_(ResolvedTarget(target)), temp_prefix_(std::move(temp_prefix)), name_(NamePart(target_, kPosixPaths)) {
+  const std::optional<FolderStamp> folder = StampFolder(FolderOf(target_));
+  if (!folder) ThrowErrno(errno);
+  if (const int error = folder_.Open(*folder)) ThrowErrno(error);
   struct stat existing;
-  const bool exists = stat(target_.c_str(), &existing) == 0;
+  const int looked = folder_.Stat(name_, existing);
+  if (looked != 0 && looked != ENOENT) ThrowErrno(looked);
+  const bool exists = looked == 0;
   if (exists) {
-    replaces_ = StampOfPath(target_);
-    if (!S_ISREG(existing.st_mode)) ThrowErrno(EACCES);
-    // A file its owner may not write is read-only, and is not replaced even by root,
-    // who passes every access check.
-    if ((existing.st_mode & S_IWUSR) == 0) ThrowErrno(EACCES);
-    // Nor is one this user may not write.
-    if (faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) ThrowErrno(errno);
+    RefuseToReplace(existing, folder_.fd(), name_);
+    replaces_ = StampFromStat(existing);
   }
 
   // Without a name while it is written, so that a run that is killed leaves nothing
   // behind; where the file system cannot do that, under a name of its own.
-  fd_.reset(open(FolderOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+  fd_.reset(openat(folder_.fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
   if (!fd_) {
     TakeTempName(target_, temp_prefix_, temp_, [this](const std::string& name) {
-      fd_.reset(open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+      fd_.reset(openat(folder_.fd(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
       return static_cast<bool>(fd_);
     });
   }
 
   if (exists) {
-    // The replacement keeps the owner and the access rights of the file it replaces.
-    // Only root can hand a file to another owner; then it stays ours, without set-id bits,
-    // but keeps its group where we belong to it, so that those who reached it through the
-    // group still do. Rights meant for a group it cannot keep are given to nobody.
-    const bool same_owner = fchown(fd_.get(), existing.st_uid, existing.st_gid) == 0;
-    const bool same_group = same_owner || fchown(fd_.get(), static_cast<uid_t>(-1), existing.st_gid) == 0;
+    // The replacement keeps the owner, the group and the access rights of the file it
+    // replaces; where it could not (only root hands a file to another owner), the file
+    // is not replaced, rather than left with rights nobody chose.
     try {
-      CopyAttributes(target_, fd_.get());
+      if (fchown(fd_.get(), existing.st_uid, existing.st_gid) != 0) {
+        throw IoError(5, errno,
+                      "файл принадлежит другому пользователю или группе, и замена не сохранила бы их; "
+                      "файл не заменён");
+      }
+      CopyAttributes(Anchored(folder_.fd(), name_), fd_.get());
     } catch (...) {
       Discard();
       throw;
     }
-    fchmod(fd_.get(), existing.st_mode & (same_owner ? 07777 : same_group ? 0777 : 0707));
+    fchmod(fd_.get(), existing.st_mode & 07777);
   }
 }
 
@@ -165,7 +190,7 @@ ReplacingFile::~ReplacingFile() { Discard(); }
 
 void ReplacingFile::Discard() {
   fd_.reset();
-  if (!temp_.empty()) unlink(temp_.c_str());
+  if (!temp_.empty()) unlinkat(folder_.fd(), temp_.c_str(), 0);
   temp_.clear();
 }
 
@@ -193,26 +218,32 @@ void ReplacingFile::Write(const uint8_t* data, size_t n) {
   }
 }
 
-bool ReplacingFile::Commit(const std::optional<FileStamp>& still) {
+bool ReplacingFile::Commit() {
   if (fsync(fd_.get()) != 0) ThrowErrno(errno);
   if (temp_.empty()) {
     TakeTempName(target_, temp_prefix_, temp_,
-                 [this](const std::string& name) { return LinkUnnamed(fd_.get(), name); });
+                 [this](const std::string& name) { return LinkUnnamed(fd_.get(), folder_.fd(), name); });
   }
   // Closed here, not by the owner, as only the close tells whether the writes failed.
   if (close(fd_.release()) != 0) ThrowErrno(errno);
   if (BeforeReplace()) BeforeReplace()();
-  // As late as can be; nothing keeps another program from replacing the target between
-  // this look and the rename.
-  if (still && StampOfPath(target_) != still) {
+  // The folder again by its path, as late as can be: one swapped for a link or another
+  // folder meanwhile is not written into.
+  VerifiedFolder now;
+  if (const int error = now.Open(folder_.stamp())) {
+    if (error != ELOOP && error != ENOENT && error != ENOTDIR && error != ESTALE) ThrowErrno(error);
     Discard();
     return false;
   }
-  if (rename(temp_.c_str(), target_.c_str()) != 0) ThrowErrno(errno);
+  const int error = now.ReplaceEntry(temp_, name_, replaces_);
+  if (error == ESTALE) {
+    Discard();
+    return false;
+  }
+  if (error) ThrowErrno(error);
   temp_.clear();
   // Make the new name itself durable; the data already is.
-  const UniqueFd folder(open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder) fsync(folder.get());
+  now.Sync();
   return true;
 }
 

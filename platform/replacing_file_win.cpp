@@ -73,17 +73,25 @@ void ReplacingFile::Write(const uint8_t* data, size_t n) {
   }
 }
 
-bool ReplacingFile::Commit(const std::optional<FileStamp>& still) {
+bool ReplacingFile::Commit() {
   if (!FlushFileBuffers(HandleOf(fd_.get()))) throw LastIoError();
   fd_.reset();
   if (BeforeReplace()) BeforeReplace()();
-  if (still && StampOfPath(target_) != still) {
+  // As late as can be: the name must still hold what it held when this began. A new
+  // file is moved without replacing, so one that took the name meanwhile stays.
+  if (StampOfPath(target_) != replaces_) {
     Discard();
     return false;
   }
   if (!MoveFileExW(WideText(temp_).c_str(), WideText(target_).c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    throw LastIoError();
+                   (replaces_ ? MOVEFILE_REPLACE_EXISTING : 0) | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD error = GetLastError();
+    if (!replaces_ && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) {
+      Discard();
+      return false;
+    }
+    throw IoErrorFromWin32(error);
+  }
   temp_.clear();
   flushed_ = written_;
   return true;

@@ -17,7 +17,7 @@
 
 #include "platform/mount_point.hpp"
 #include "platform/trash_folder.hpp"
-#include "platform/unique_fd.hpp"
+#include "platform/verified_folder.hpp"
 
 namespace kit {
 namespace {
@@ -48,6 +48,7 @@ struct Entry {
   std::string path;
   std::string name;
   std::string folder;
+  bool whole_mount = false;  // `folder` is on the whole file system's mount, not the bind mount given
 };
 
 int ResolveEntry(const std::string& given, Entry& entry) {
@@ -158,6 +159,7 @@ int ChooseTrash(Entry& entry, std::string& trash, std::string& recorded) {
       if (whole_place && !whole_place->top.empty()) {
         entry.folder = std::move(whole);
         entry.path = Join(entry.folder, entry.name);
+        entry.whole_mount = true;
         place = whole_place;
       }
     }
@@ -213,32 +215,57 @@ int MoveWithoutReplacing(int from_fd, const std::string& name, const std::string
   return ::renameat(from_fd, name.c_str(), AT_FDCWD, to.c_str()) == 0 ? 0 : errno;
 }
 
-EntryStamp StampOf(const struct stat& folder, const struct stat& entry) {
+EntryStamp StampOf(const FolderStamp& folder, const struct stat& entry) {
   EntryStamp stamp;
-  stamp.folder_device = static_cast<uint64_t>(folder.st_dev);
-  stamp.folder_inode = static_cast<uint64_t>(folder.st_ino);
+  stamp.folder = folder;
   stamp.type = static_cast<uint32_t>(entry.st_mode & S_IFMT);
-  stamp.device = static_cast<uint64_t>(entry.st_dev);
-  stamp.inode = static_cast<uint64_t>(entry.st_ino);
-  stamp.size = static_cast<int64_t>(entry.st_size);
-  stamp.modified_ns = static_cast<int64_t>(entry.st_mtim.tv_sec) * 1'000'000'000 + entry.st_mtim.tv_nsec;
-  stamp.changed_ns = static_cast<int64_t>(entry.st_ctim.tv_sec) * 1'000'000'000 + entry.st_ctim.tv_nsec;
+  const FileStamp file = StampFromStat(entry);
+  stamp.device = file.device;
+  stamp.inode = file.index;
+  stamp.size = static_cast<int64_t>(file.size);
+  stamp.modified_ns = file.modified_ns;
+  stamp.changed_ns = file.changed_ns;
   return stamp;
 }
 
-// The folder the entry is renamed out of, opened once; with `expected`, only
-// while it and the entry in it are still the ones the user was asked about.
-int OpenSource(const Entry& entry, const EntryStamp* expected, UniqueFd& folder, bool& changed) {
-  folder.reset(::open(entry.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!folder) return errno;
-  struct stat folder_st, entry_st;
-  if (::fstat(folder.get(), &folder_st) != 0) return errno;
-  if (::fstatat(folder.get(), entry.name.c_str(), &entry_st, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno != ENOENT || !expected) return errno;
+bool IsTheEntry(const struct stat& st, const EntryStamp& expected) {
+  return static_cast<uint64_t>(st.st_dev) == expected.device && static_cast<uint64_t>(st.st_ino) == expected.inode;
+}
+
+// The folder the entry is renamed out of, opened once; with `expected`, only while it
+// is still, by the path stamped and without links, the folder the user was asked
+// about, and the entry in it the one stamped.
+int OpenSource(const Entry& entry, const EntryStamp* expected, VerifiedFolder& folder, bool& changed) {
+  std::optional<FolderStamp> stamp;
+  if (!expected) {
+    stamp = StampFolder(entry.folder);
+    if (!stamp) return errno;
+  } else {
+    stamp = expected->folder;
+    // Under a bind mount the entry goes by the whole file system's mount (ChooseTrash):
+    // the folder must still be the one stamped by the stamped path, and is then taken
+    // by its identity on that mount.
+    if (entry.whole_mount) {
+      if (const int error = folder.Open(*stamp)) {
+        if (error != ELOOP && error != ENOENT && error != ENOTDIR && error != ESTALE) return error;
+        changed = true;
+        return ESTALE;
+      }
+      stamp->path = entry.folder;
+    }
+  }
+  if (const int error = folder.Open(*stamp)) {
+    if (!expected || (error != ELOOP && error != ENOENT && error != ENOTDIR && error != ESTALE)) return error;
     changed = true;
     return ESTALE;
   }
-  if (expected && StampOf(folder_st, entry_st) != *expected) {
+  struct stat entry_st;
+  if (const int error = folder.Stat(entry.name, entry_st)) {
+    if (error != ENOENT || !expected) return error;
+    changed = true;
+    return ESTALE;
+  }
+  if (expected && StampOf(expected->folder, entry_st) != *expected) {
     changed = true;
     return ESTALE;
   }
@@ -275,16 +302,15 @@ std::string EscapeTrashInfoPath(std::string_view path) {
   return out;
 }
 
-std::optional<EntryStamp> StampEntry(const std::string& given) {
-  // The folder by its path, links followed: the same folder ResolveEntry finds, without
-  // resolving every component of every path of a long list.
+std::optional<EntryStamp> StampEntry(const std::string& given, FolderStamper* folders) {
   std::string path = given;
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  struct stat folder_st, st;
-  if (::stat(folder.c_str(), &folder_st) != 0 || ::lstat(path.c_str(), &st) != 0) return std::nullopt;
-  return StampOf(folder_st, st);
+  const std::optional<FolderStamp> folder_stamp = folders ? folders->Stamp(folder) : StampFolder(folder);
+  struct stat st;
+  if (!folder_stamp || ::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  return StampOf(*folder_stamp, st);
 }
 
 TrashMove MoveToTrashCan(const std::string& path, const EntryStamp* expected) {
@@ -300,8 +326,9 @@ TrashMove MoveToTrashCan(const std::string& path, const EntryStamp* expected) {
   if ((move.error = WritableWhereGiven(entry.folder))) return move;
   std::string trash, recorded;
   if ((move.error = ChooseTrash(entry, trash, recorded))) return move;
-  UniqueFd source;
+  VerifiedFolder source;
   if ((move.error = OpenSource(entry, expected, source, move.changed))) return move;
+  move.from = source.stamp();
   const std::string files = Join(trash, "files"), info = Join(trash, "info");
   for (const std::string& folder : {files, info}) {
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
@@ -329,17 +356,28 @@ TrashMove MoveToTrashCan(const std::string& path, const EntryStamp* expected) {
     }
     int error = WriteAll(fd, text);
     if (::close(fd) != 0 && !error) error = errno;
-    if (!error) error = MoveWithoutReplacing(source.get(), entry.name, move.trashed_file);
+    if (!error) error = MoveWithoutReplacing(source.fd(), entry.name, move.trashed_file);
     if (error) ::unlink(move.info_file.c_str());
     if (error == EEXIST) continue;  // taken in the meantime: try the next name
     if (!error) {
-      // Its new change time, for other names of the same file still to go.
       struct stat moved;
       if (::lstat(move.trashed_file.c_str(), &moved) == 0) {
-        move.changed_ns = StampOf(moved, moved).changed_ns;
-        move.trashed_device = static_cast<uint64_t>(moved.st_dev);
-        move.trashed_inode = static_cast<uint64_t>(moved.st_ino);
-        move.trashed_modified_ns = StampOf(moved, moved).modified_ns;
+        // Another entry took the name in the instant since the last look: it goes back.
+        if (expected && !IsTheEntry(moved, *expected) &&
+            ::renameat2(AT_FDCWD, move.trashed_file.c_str(), source.fd(), entry.name.c_str(), RENAME_NOREPLACE) == 0) {
+          ::unlink(move.info_file.c_str());
+          move.trashed_file.clear();
+          move.info_file.clear();
+          move.changed = true;
+          move.error = ESTALE;
+          return move;
+        }
+        // Its new change time, for other names of the same file still to go.
+        const FileStamp now = StampFromStat(moved);
+        move.changed_ns = now.changed_ns;
+        move.trashed_device = now.device;
+        move.trashed_inode = now.index;
+        move.trashed_modified_ns = now.modified_ns;
       }
       return move;
     }

@@ -4,14 +4,15 @@
 #include <string>
 #include <string_view>
 
+#include "platform/folder_stamp.hpp"
+
 namespace kit {
 
 // What an entry was when the user was asked about it: the folder that holds it
 // and the entry itself (not followed if a link). A move goes only while both are
 // still these, so that whatever took the name's place meanwhile stays.
 struct EntryStamp {
-  uint64_t folder_device = 0;
-  uint64_t folder_inode = 0;
+  FolderStamp folder;
   uint32_t type = 0;  // the file type bits of st_mode
   uint64_t device = 0;
   uint64_t inode = 0;
@@ -22,8 +23,8 @@ struct EntryStamp {
 };
 
 // The stamp of `path` now; nothing when it cannot be looked at (or where the
-// platform takes no stamps).
-std::optional<EntryStamp> StampEntry(const std::string& path);
+// platform takes no stamps). Folders are stamped through `folders` when given.
+std::optional<EntryStamp> StampEntry(const std::string& path, FolderStamper* folders = nullptr);
 
 // One entry moved to the trash: `error` is 0, or the errno of the step that failed
 // (the entry then stays where it was and no info file is left behind).
@@ -41,6 +42,9 @@ struct TrashMove {
   uint64_t trashed_device = 0;
   uint64_t trashed_inode = 0;
   int64_t trashed_modified_ns = 0;
+  // The folder it left (the path it was renamed from, without links): the undo puts it
+  // back into this very folder or nowhere. Empty where not known.
+  FolderStamp from;
 };
 
 // Moves one directory entry (a symbolic link itself, never its target) to the
@@ -49,9 +53,11 @@ struct TrashMove {
 // otherwise the trash at the top of the entry's own file system ($topdir/.Trash/$uid
 // when $topdir/.Trash is a sticky folder, else $topdir/.Trash-$uid). The info file is
 // created exclusively before the move. `path` is taken as the kernel's bytes.
-// With `expected`, the entry moves only if it still matches it: the rename goes
-// through a descriptor of the folder checked, so a folder of the path swapped for a
-// link cannot redirect it. An entry on a file system mounted read-only where it was
+// With `expected`, the entry moves only if it still matches it: its folder is opened
+// again by the path stamped, without following links (VerifiedFolder), and the rename
+// goes through that descriptor, so a folder of the path swapped for a link or for
+// another folder cannot redirect it; an entry swapped in the instant between the last
+// look and the rename goes back where it was. An entry on a file system mounted read-only where it was
 // given (a read-only bind mount included) is refused with EROFS.
 TrashMove MoveToTrashCan(const std::string& path, const EntryStamp* expected = nullptr);
 

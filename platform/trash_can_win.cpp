@@ -24,7 +24,7 @@ std::string HomeTrashFolder() { return {}; }
 // the entry the user was asked about. After the move, the bin's names for the entry
 // are looked up by its record, so that it can be put back (RestoreFromTrashCan);
 // where the shell kept no record, they stay empty.
-std::optional<EntryStamp> StampEntry(const std::string&) { return std::nullopt; }
+std::optional<EntryStamp> StampEntry(const std::string&, FolderStamper*) { return std::nullopt; }
 
 TrashMove MoveToTrashCan(const std::string& path, const EntryStamp*) {
   TrashMove move;

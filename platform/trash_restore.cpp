@@ -12,8 +12,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/mount_point.hpp"
 #include "platform/path_parts.hpp"
+#include "platform/verified_folder.hpp"
 
 namespace kit {
 namespace {
@@ -64,43 +64,9 @@ bool Names(const std::string& recorded, const std::string& candidate) {
          candidate[candidate.size() - recorded.size() - 1] == '/';
 }
 
-// The ways the trash may have written `original` down: as given, with its folder
-// resolved, and (`whole`, else empty) through the whole file system's mount where
-// that folder lies under a bind mount.
-struct Spellings {
-  std::vector<std::string> all;
-  std::string whole;
-};
-
-Spellings SpellingsOf(const std::string& original) {
-  Spellings spellings{{original}, {}};
-  std::string folder = DirectoryPart(original);
-  if (folder.empty()) folder = ".";
-  std::unique_ptr<char, decltype(&std::free)> real(::realpath(folder.c_str(), nullptr), &std::free);
-  struct stat st;
-  if (!real || ::stat(real.get(), &st) != 0) return spellings;
-  const auto join = [&](std::string path) {
-    if (path != "/") path += '/';
-    return path + NamePart(original);
-  };
-  spellings.all.push_back(join(real.get()));
-  if (std::string whole = PathThroughWholeMount(real.get(), st.st_dev); !whole.empty()) {
-    spellings.whole = join(std::move(whole));
-    spellings.all.push_back(spellings.whole);
-  }
-  return spellings;
-}
-
 bool Exists(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;
-}
-
-bool FolderExists(const std::string& original) {
-  std::string folder = DirectoryPart(original);
-  if (folder.empty()) folder = ".";
-  struct stat st;
-  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool IsTheEntryTrashed(const struct stat& st, const TrashMove& move) {
@@ -111,31 +77,22 @@ bool IsTheEntryTrashed(const struct stat& st, const TrashMove& move) {
 
 RestoreResult Failed(int error) { return {RestoreStatus::kFailed, error, false}; }
 
-// What a failed move back means: the entry left the trash, its folder went, or else.
-RestoreResult WhyNot(int error, const TrashMove& move, const std::string& original) {
-  if (error == EEXIST || error == ENOTEMPTY) return {RestoreStatus::kPlaceTaken, 0, false};
-  if (error == ENOENT) {
-    if (!Exists(move.trashed_file)) return {RestoreStatus::kNotInTrash, 0, false};
-    if (!FolderExists(original)) return {RestoreStatus::kFolderGone, 0, false};
-  }
-  return Failed(error);
-}
-
-int RealRenameNoReplace(const char* from, const char* to) {
-  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+int RealRenameNoReplace(const char* from, int to_folder, const char* to) {
+  return ::renameat2(AT_FDCWD, from, to_folder, to, RENAME_NOREPLACE);
 }
 
 RenameNoReplaceFunction rename_no_replace = RealRenameNoReplace;
 
-// rename(2) that never replaces; a file system without that takes link and unlink,
-// which refuse a taken name as well (and folders, which link cannot name twice).
-int MoveBack(const std::string& from, const std::string& to) {
-  if (rename_no_replace(from.c_str(), to.c_str()) == 0) return 0;
+// rename(2) into `folder` that never replaces; a file system without that takes link
+// and unlink, which refuse a taken name as well (and folders, which link cannot name
+// twice).
+int MoveBack(const std::string& from, const VerifiedFolder& folder, const std::string& name) {
+  if (rename_no_replace(from.c_str(), folder.fd(), name.c_str()) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
-  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  if (::linkat(AT_FDCWD, from.c_str(), folder.fd(), name.c_str(), 0) != 0) return errno;
   if (::unlink(from.c_str()) != 0) {
     const int error = errno;
-    ::unlink(to.c_str());  // one entry, one name: back to the trash's alone
+    ::unlinkat(folder.fd(), name.c_str(), 0);  // one entry, one name: back to the trash's alone
     return error;
   }
   return 0;
@@ -148,23 +105,35 @@ void SetRenameNoReplaceForTesting(RenameNoReplaceFunction function) {
 }
 
 RestoreResult RestoreFromTrashCan(const TrashMove& move, const std::string& original) {
-  if (move.trashed_file.empty() || move.info_file.empty() || original.empty()) return Failed(EINVAL);
-  struct stat in_trash;
-  if (::lstat(move.trashed_file.c_str(), &in_trash) != 0) return {RestoreStatus::kNotInTrash, 0, false};
-  if (move.trashed_inode != 0 && !IsTheEntryTrashed(in_trash, move)) return {RestoreStatus::kNotInTrash, 0, false};
+  if (move.trashed_file.empty() || move.info_file.empty() || move.from.path.empty() || original.empty())
+    return Failed(EINVAL);
+  std::string name = original;
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  name = NamePart(name, kPosixPaths);
+  // Back only into the very folder it left, reached by the path it left from with no
+  // link on the way: a folder swapped for a link or for another folder gets nothing.
+  VerifiedFolder folder;
+  const int opened = folder.Open(move.from);
+  struct stat st;
+  if (::lstat(move.trashed_file.c_str(), &st) != 0 || (move.trashed_inode != 0 && !IsTheEntryTrashed(st, move))) {
+    // Put back already, by the user or the desktop: the very entry is at its place.
+    struct stat there;
+    if (opened == 0 && move.trashed_inode != 0 && folder.Stat(name, there) == 0 && IsTheEntryTrashed(there, move))
+      return {RestoreStatus::kRestored, 0, false};
+    return {RestoreStatus::kNotInTrash, 0, false};
+  }
   std::string recorded;
   if (!RecordedPath(move.info_file, recorded)) return {RestoreStatus::kNotInTrash, 0, false};
-  const Spellings spellings = SpellingsOf(original);
-  if (std::none_of(spellings.all.begin(), spellings.all.end(),
-                   [&](const std::string& s) { return Names(recorded, s); }))
+  if (!Names(recorded, original) && !Names(recorded, JoinPath(move.from.path, name, kPosixPaths)))
     return {RestoreStatus::kNotInTrash, 0, false};
-  if (!FolderExists(original)) return {RestoreStatus::kFolderGone, 0, false};
-  int error = MoveBack(move.trashed_file, original);
-  // An entry under a bind mount went by the whole file system's mount (MoveToTrashCan),
-  // and rename(2) cannot cross from that mount to the bind mount: it comes back the
-  // same way, into the same folder.
-  if (error == EXDEV && !spellings.whole.empty()) error = MoveBack(move.trashed_file, spellings.whole);
-  if (error) return WhyNot(error, move, original);
+  if (opened == ELOOP || opened == ENOENT || opened == ENOTDIR || opened == ESTALE)
+    return {RestoreStatus::kFolderGone, 0, false};
+  if (opened) return Failed(opened);
+  if (const int error = MoveBack(move.trashed_file, folder, name)) {
+    if (error == EEXIST || error == ENOTEMPTY) return {RestoreStatus::kPlaceTaken, 0, false};
+    if (error == ENOENT && !Exists(move.trashed_file)) return {RestoreStatus::kNotInTrash, 0, false};
+    return Failed(error);
+  }
   RestoreResult result{RestoreStatus::kRestored, 0, false};
   result.info_left = ::unlink(move.info_file.c_str()) != 0 && errno != ENOENT;
   return result;

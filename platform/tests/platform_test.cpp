@@ -4,6 +4,7 @@
 
 #include "platform/arguments.hpp"
 #include "platform/cp1251.hpp"
+#include "platform/error_reason.hpp"
 #include "platform/error_text.hpp"
 #include "platform/io_error.hpp"
 #include "platform/path_parts.hpp"
@@ -102,6 +103,29 @@ TEST(IoError, ErrnoMapsToCodeAndMessage) {
     EXPECT_EQ(e.sys_errno(), c.sys_errno);
     EXPECT_STREQ(e.what(), c.message);
   }
+}
+
+// The reason a message names beside the file: from what the kernel said where it did
+// (EIO is no "File access denied"), from the platform code where only that is known
+// (Windows), and a message of the error's own is kept.
+TEST(IoError, ReasonsAreRussianAndKeepAMessageOfTheirOwn) {
+  const std::pair<IoError, const char*> cases[] = {
+      {IoErrorFromErrno(EACCES), "нет прав"},
+      {IoErrorFromErrno(ENOSPC), "диск заполнен"},
+      {IoErrorFromErrno(ENOENT), "файл не найден"},
+      {IoErrorFromErrno(EIO), "ошибка чтения или записи на диске"},
+      {IoErrorFromErrno(EROFS), "файловая система доступна только для чтения"},
+      {IoErrorFromErrno(EMLINK), "у файла уже столько имён, сколько допускает файловая система"},
+      {IoErrorFromErrno(EXDEV), "другая точка монтирования"},
+      {IoErrorFromErrno(ENAMETOOLONG), "слишком длинное имя"},
+      {IoErrorFromErrno(EPIPE), "ошибка ввода-вывода 32"},
+      {IoError(5), "нет прав"},
+      {IoError(101), "диск заполнен"},
+      {IoError(2), "файл не найден"},
+      {IoError(1117), "ошибка ввода-вывода 1117"},
+      {IoError(2, ENOENT, "ссылка ведёт в папку «/x», которой нет"), "ссылка ведёт в папку «/x», которой нет"},
+  };
+  for (const auto& [error, reason] : cases) EXPECT_EQ(IoErrorReason(error), reason) << error.what();
 }
 
 TEST(ErrorText, FullStopAppendedAfterCharactersAboveIt) {

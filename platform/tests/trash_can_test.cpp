@@ -338,6 +338,19 @@ TEST_F(TrashCanTest, AnEntryMovesOnlyWhileItIsTheOneStamped) {
          fs::create_directory_symlink(root_ + "/t/elsewhere", root_ + "/t/dir");
        },
        false},
+      // The same folder at the end, but no longer by the path the user was asked about.
+      {"its folder swapped for a link to itself, moved",
+       [&] {
+         fs::rename(root_ + "/t/dir", root_ + "/t/moved");
+         fs::create_directory_symlink("moved", root_ + "/t/dir");
+       },
+       false},
+      {"a folder further up swapped for a link to itself, moved",
+       [&] {
+         fs::rename(root_ + "/t", root_ + "/t.old");
+         fs::create_directory_symlink(root_ + "/t.old", root_ + "/t");
+       },
+       false},
       {"replaced by a new file of the same size",
        [&] {
          WriteBytes(file + ".new", "CONTENTS");
@@ -359,6 +372,7 @@ TEST_F(TrashCanTest, AnEntryMovesOnlyWhileItIsTheOneStamped) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(root_ + "/t");
+    fs::remove_all(root_ + "/t.old");
     fs::remove_all(data_);
     File("t/dir/report.txt");
     const std::optional<EntryStamp> stamp = StampEntry(file);

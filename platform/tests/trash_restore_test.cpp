@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -192,10 +193,75 @@ TEST_F(TrashRestoreTest, EntriesThatLeftTheTrashOrItsNameStayWhereTheyAre) {
   EXPECT_EQ(ReadBytes(newer.trashed_file), "new at our place");
 }
 
+// The folder an entry left, changed before the undo: nothing goes anywhere but into
+// that very folder reached by the path it left from, so every entry stays in the trash.
+TEST_F(TrashRestoreTest, EntriesGoBackOnlyIntoTheVeryFolderTheyLeft) {
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const std::string a = root_ + "/t/a";
+  const Case cases[] = {
+      {"the folder swapped for a link elsewhere",
+       [&] {
+         fs::remove_all(a);
+         fs::create_directories(root_ + "/elsewhere");
+         fs::create_directory_symlink(root_ + "/elsewhere", a);
+       }},
+      {"the folder swapped for a link to itself, moved",
+       [&] {
+         fs::rename(a, root_ + "/t/a.old");
+         fs::create_directory_symlink("a.old", a);
+       }},
+      {"a folder further up swapped for a link to itself, moved",
+       [&] {
+         fs::rename(root_ + "/t", root_ + "/t.old");
+         fs::create_directory_symlink(root_ + "/t.old", root_ + "/t");
+       }},
+      {"the folder swapped for another folder",
+       [&] {
+         fs::rename(a, root_ + "/t/a.old");
+         fs::create_directories(a);
+       }},
+      {"the folder swapped for a file", [&] { fs::remove_all(a), WriteBytes(a, "file"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* leftover : {"/t", "/t.old", "/elsewhere", "/data"}) fs::remove_all(root_ + leftover);
+    const std::string f1 = File("t/a/f1", "one"), f2 = File("t/a/f2", "two");
+    const TrashMove moves[] = {Trash(f1), Trash(f2)};
+    c.change();
+    for (const TrashMove& move : moves) {
+      EXPECT_EQ(RestoreFromTrashCan(move, &move == moves ? f1 : f2).status, RestoreStatus::kFolderGone);
+      EXPECT_TRUE(Exists(move.trashed_file));
+      EXPECT_TRUE(Exists(move.info_file));
+    }
+    EXPECT_TRUE(!fs::exists(root_ + "/elsewhere") || fs::is_empty(root_ + "/elsewhere"));
+    EXPECT_TRUE(!fs::exists(root_ + "/t.old/a/f1") && !fs::exists(root_ + "/t/a.old/f1"));
+  }
+}
+
+// Put back by the user (or the desktop) before the undo: the very entry is at its
+// place, which is what the undo was to do.
+TEST_F(TrashRestoreTest, AnEntryPutBackAlreadyCountsAsRestored) {
+  const std::string path = File("d/f", "bytes");
+  const TrashMove move = Trash(path);
+  fs::rename(move.trashed_file, path);
+  fs::remove(move.info_file);
+  EXPECT_EQ(RestoreFromTrashCan(move, path).status, RestoreStatus::kRestored);
+  EXPECT_EQ(ReadBytes(path), "bytes");
+
+  // Another file there is not the entry trashed.
+  const TrashMove again = Trash(path);
+  File("d/f", "other");
+  fs::remove(again.trashed_file);
+  EXPECT_EQ(RestoreFromTrashCan(again, path).status, RestoreStatus::kNotInTrash);
+}
+
 // A file system that cannot rename without replacing: files go back by link and
 // unlink, which refuse a taken place as well.
 TEST_F(TrashRestoreTest, WithoutNoReplaceRenameFilesGoBackByLink) {
-  SetRenameNoReplaceForTesting([](const char*, const char*) {
+  SetRenameNoReplaceForTesting([](const char*, int, const char*) {
     errno = EINVAL;
     return -1;
   });
@@ -223,7 +289,7 @@ TEST_F(TrashRestoreTest, WithoutNoReplaceRenameFilesGoBackByLink) {
 }
 
 // Two windows undoing the same Delete at once: the entry comes back once, and the
-// other learns it is no longer in the trash.
+// other learns it is no longer in the trash, or finds it back at its place.
 TEST_F(TrashRestoreTest, TwoRestoresAtOnceRestoreOnce) {
   for (int round = 0; round < 20; ++round) {
     const std::string path = File("race/f" + std::to_string(round), "bytes");
@@ -233,9 +299,11 @@ TEST_F(TrashRestoreTest, TwoRestoresAtOnceRestoreOnce) {
     std::thread two([&] { b = RestoreFromTrashCan(move, path); });
     one.join();
     two.join();
-    EXPECT_EQ((a.status == RestoreStatus::kRestored) + (b.status == RestoreStatus::kRestored), 1);
+    // The second may find the entry back already, which counts as restored.
+    EXPECT_GE((a.status == RestoreStatus::kRestored) + (b.status == RestoreStatus::kRestored), 1);
     for (const RestoreResult& r : {a, b})
       EXPECT_TRUE(r.status == RestoreStatus::kRestored || r.status == RestoreStatus::kNotInTrash);
+    EXPECT_FALSE(Exists(move.trashed_file));
     EXPECT_EQ(ReadBytes(path), "bytes");
   }
 }
