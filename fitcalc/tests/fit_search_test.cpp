@@ -52,6 +52,7 @@ TEST(FitSearch, RowsInTheOrderFound) {
       {{INT32_MAX, INT32_MAX, INT32_MAX}, INT32_MIN, {}},
       // Within the 32-bit range a negative size is a number like others.
       {{INT32_MIN}, -1, {{INT32_MAX, "-2147483648 "}}},
+      {{INT32_MIN, INT32_MAX}, 4500, {{4501, "2147483647 -2147483648 "}}},
   };
   for (const auto& c : cases) EXPECT_EQ(Search(c.sizes, c.capacity), c.rows) << c.capacity;
 }
