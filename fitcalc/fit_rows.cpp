@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <functional>
+#include <memory>
 
 namespace kit::fitcalc {
 namespace {
@@ -66,7 +67,7 @@ class StopCheck {
 // bytes all keys share (remainders mostly differ in one or two), or a merge sort for few rows.
 // Either way a descending sort is an ascending one of the complemented keys. False when `check` stopped
 // it, the rows then in no particular order.
-bool SortByKey(Keyed* rows, size_t count, bool descending, std::vector<Keyed>& buffer, StopCheck& check) {
+bool SortByKey(Keyed* rows, size_t count, bool descending, Keyed* buffer, StopCheck& check) {
   const uint64_t flip = descending ? ~uint64_t{0} : 0;
   if (count < 512) {
     std::stable_sort(rows, rows + count,
@@ -79,9 +80,8 @@ bool SortByKey(Keyed* rows, size_t count, bool descending, std::vector<Keyed>& b
     const uint64_t key = rows[i].key ^ flip;
     for (int byte = 0; byte < 8; ++byte) ++counts[byte][(key >> (8 * byte)) & 0xFF];
   }
-  if (buffer.size() < count) buffer.resize(count);
   Keyed* from = rows;
-  Keyed* to = buffer.data();
+  Keyed* to = buffer;
   for (int byte = 0; byte < 8; ++byte) {
     const int shift = 8 * byte;
     if (counts[byte][((rows[0].key ^ flip) >> shift) & 0xFF] == count) continue;
@@ -187,7 +187,9 @@ std::vector<uint32_t> FitRows::SortedOrder(int column, bool descending, const st
   // Sorting (key, index) pairs keeps the comparisons in cache. Sizes texts are sorted by the ranks
   // of their first kKeyRanks items, then each run of equal keys whose rows go on by the next ones.
   StopCheck check(stopped);
-  std::vector<Keyed> keyed(count_);
+  // Left unset until written, so that the pages of a large sort are first touched by loops that
+  // check `stopped`, not by a fill with zeros that no Cancel could stop.
+  const auto keyed = std::make_unique_for_overwrite<Keyed[]>(count_);
   for (size_t row = 0; row < count_; ++row) {
     if (check.Row()) return {};
     const uint32_t index = Index(row);
@@ -195,9 +197,9 @@ std::vector<uint32_t> FitRows::SortedOrder(int column, bool descending, const st
     // Remainders get their sign bit flipped so that they order as unsigned keys.
     keyed[row] = {column == 0 ? found[0] ^ (uint64_t{1} << 63) : SizesKey(found, 0), index};
   }
-  std::vector<Keyed> buffer;
+  const auto buffer = std::make_unique_for_overwrite<Keyed[]>(count_);
   auto sort_run = [&](size_t begin, size_t end) {
-    return SortByKey(keyed.data() + begin, end - begin, descending, buffer, check);
+    return SortByKey(keyed.get() + begin, end - begin, descending, buffer.get(), check);
   };
   if (!sort_run(0, count_)) return {};
 
