@@ -17,6 +17,7 @@ std::string Reason(const LinkResult& result) {
     case LinkStatus::kNoKeptCopy: return "нет неотмеченной копии";
     case LinkStatus::kOtherFileSystem: return "неотмеченные копии на другой файловой системе";
     case LinkStatus::kChanged: return "содержимое изменилось";
+    case LinkStatus::kFolderChanged: return "папку файла заменили ссылкой или другой папкой";
     case LinkStatus::kOtherOwner: return "у оставленной копии другой владелец или группа";
     case LinkStatus::kOtherRights: return "у оставленной копии другие права";
     case LinkStatus::kOtherAttributes: return "у оставленной копии другие атрибуты";

@@ -41,6 +41,7 @@ std::string IoErrorReason(const IoError& error) {
     case 4: return "слишком много открытых файлов";
     case 5: return "нет прав";
     case 101: return "диск заполнен";
+    case 223: return "файл слишком велик";
     default: return "ошибка ввода-вывода " + std::to_string(code);
   }
 }

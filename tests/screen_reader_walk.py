@@ -158,6 +158,27 @@ def texts_of(root):
     return found
 
 
+def hidden_or_nameless_labels(root):
+    """The labels anywhere in the tree, hidden ones included, that a screen reader would meet without a text
+    any eye sees: hidden, or without a name. A hidden widget is passed over in reading, but it is still in the
+    tree, where a screen reader's lists and searches find it."""
+    faults = []
+
+    def visit(node, depth):
+        if depth > 40:
+            return
+        if node.get_role() == Atspi.Role.LABEL:
+            if not node.get_state_set().contains(Atspi.StateType.VISIBLE):
+                faults.append(f"a hidden label is in the tree: {node.get_name()!r}")
+            elif not node.get_name():
+                faults.append("a label without a name")
+        for child in children(node):
+            visit(child, depth + 1)
+
+    visit(root, 0)
+    return faults
+
+
 def missing(expected, found):
     """The expected texts (strings, or patterns for texts that vary) that are not among found."""
     return [e.pattern if isinstance(e, re.Pattern) else e for e in expected
@@ -271,9 +292,12 @@ def hexview(scratch):
     path = os.path.join(scratch, "bytes.bin")
     with open(path, "wb") as f:
         f.write(bytes(range(256)) * 3 + bytes(255))
+    # The rows on screen are the view's text; the current one, the first here, is also the scroll bar's description.
+    first_row = "0x0: " + " ".join(f"{b:02X}" for b in range(16)) + "  " + "." * 16
     return Case("hexview", [path],
                 ["bytes.bin", "Файл", "Открыть", "Поиск", "Найти...", "Найти далее", "Перейти к смещению...",
-                 "Размер файла:1023 Б (0x3FF)"])
+                 "Размер файла:1023 Б (0x3FF)", first_row,
+                 re.compile(re.escape(first_row) + r"\n0x10: 10 11 12 .*\n0x1A0: A0 A1 .*", re.S)])
 
 
 def fitcalc(scratch):
@@ -320,6 +344,7 @@ def walk(bin_dir, scratch, case):
         faults += [f"{program.name}: read out, though hidden: {text!r}" for text in case.hidden if
                    any(text in f for f in found)]
         faults += [f"{program.name}: read out, though never seen: {text!r}" for text in case.unseen if text in found]
+        faults += [f"{program.name}: {fault}" for fault in hidden_or_nameless_labels(window)]
         if case.popup:
             menu = popup_menu(program, find(window, Atspi.Role.TABLE))
             faults += [f"{program.name}: popup menu item not read: {text!r}"

@@ -123,9 +123,9 @@ class LinkReplaceTest : public ::testing::Test {
     return volumes_.back()->ok() ? volumes_.back().get() : nullptr;
   }
 
-  LinkReplacement Run(bool hard_links) {
+  LinkReplacement Run(bool hard_links, LinkPlaces* places = nullptr) {
     dup::Progress progress;
-    return ReplaceWithLinks(store_, hard_links, progress);
+    return ReplaceWithLinks(store_, hard_links, progress, places);
   }
 
   static std::vector<LinkStatus> Statuses(const LinkReplacement& replacement) {
@@ -362,6 +362,75 @@ TEST_F(LinkReplaceTest, HardLinksOnlyWhereOwnerRightsAndAttributesMatch) {
 
 // Two paths of the same file system through different mounts (a bind mount): no hard
 // link between them, the file stays, and the report says why.
+// Between the question and the hard links, another user swaps the folder of a checked
+// copy (or of the kept one) for a link to a folder of theirs, or for another folder.
+// Nothing is linked there: the command acts on the folders it stamped when it began.
+TEST_F(LinkReplaceTest, AFolderSwappedAfterTheQuestionIsNeverLinkedInto) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& root)> swap;
+    LinkStatus status;
+  };
+  const std::string bytes = RandomBytes(5000, 3);
+  const auto decoy = [&](const fs::path& root) {
+    fs::create_directories(root / "evil");
+    std::ofstream(root / "evil" / "x", std::ios::binary) << bytes;
+  };
+  const Case cases[] = {
+      {"untouched", [](const fs::path&) {}, LinkStatus::kLinked},
+      {"checked copy's folder now a link to another user's folder",
+       [&](const fs::path& root) {
+         decoy(root);
+         fs::rename(root / "share" / "a", root / "share" / "a.old");
+         fs::create_directory_symlink(root / "evil", root / "share" / "a");
+       },
+       LinkStatus::kFolderChanged},
+      {"checked copy's folder now a link to itself, moved",
+       [&](const fs::path& root) {
+         fs::rename(root / "share" / "a", root / "share" / "a.old");
+         fs::create_directory_symlink("a.old", root / "share" / "a");
+       },
+       LinkStatus::kFolderChanged},
+      {"checked copy's folder now another folder with the same file",
+       [&](const fs::path& root) {
+         fs::rename(root / "share" / "a", root / "share" / "a.old");
+         fs::create_directories(root / "share" / "a");
+         std::ofstream(root / "share" / "a" / "x", std::ios::binary) << bytes;
+       },
+       LinkStatus::kFolderChanged},
+      {"kept copy's folder now a link to another user's folder",
+       [&](const fs::path& root) {
+         decoy(root);
+         fs::rename(root / "priv" / "k", root / "priv" / "k.old");
+         fs::create_directory_symlink(root / "evil", root / "priv" / "k");
+       },
+       LinkStatus::kNoKeptCopy},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path root = root_ / "case";
+    fs::remove_all(root);
+    store_ = {};
+    const fs::path kept = Add(root / "priv" / "k" / "x", bytes, 1, false);
+    const fs::path checked = Add(root / "share" / "a" / "x", bytes, 1, true);
+    LinkPlaces places;
+    const LinkReplacement asked = Run(false, &places);
+    ASSERT_EQ(Statuses(asked), std::vector<LinkStatus>{LinkStatus::kNeedsHardLink});
+    c.swap(root);
+    const LinkReplacement done = Run(true, &places);
+    EXPECT_EQ(Statuses(done), std::vector<LinkStatus>{c.status});
+    if (fs::exists(root / "evil" / "x")) {
+      EXPECT_EQ(StatOf(root / "evil" / "x").st_nlink, 1u);
+      EXPECT_EQ(ReadBytes(root / "evil" / "x"), bytes);
+    }
+    EXPECT_EQ(StatOf(root / "priv" / (c.status == LinkStatus::kNoKeptCopy ? "k.old" : "k") / "x").st_nlink,
+              c.status == LinkStatus::kLinked ? 2u : 1u);
+    if (fs::exists(root / "share" / "a.old")) {
+      EXPECT_EQ(StatOf(root / "share" / "a.old" / "x").st_nlink, 1u);
+    }
+  }
+}
+
 TEST_F(LinkReplaceTest, ABindMountOfTheSameFileSystemIsNamed) {
   const std::string bytes = RandomBytes(50000, 6);
   Add(root_ / "tree/kept/x", bytes, 1, false);

@@ -358,13 +358,16 @@ TEST_F(FileCipherTest, CheckInputKindRefusesWhatIsNotAPlainFile) {
   fs::create_directory(Path("folder"));
   ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
   fs::create_symlink(Path("folder"), Path("link-to-folder"));
+  fs::create_symlink(Path("missing"), Path("link-to-nothing"));
   struct Case {
     fs::path input;
     const char* reason;  // nullptr: passes
   };
   const Case cases[] = {
       {Path("plain"), nullptr},
-      {Path("missing"), nullptr},  // the run tells why
+      {Path("missing"), "File not found"},
+      {Path("link-to-nothing"), "File not found"},
+      {Path("missing") / "inside", "File not found"},
       {Path("folder"), "это папка, а не обычный файл"},
       {Path("link-to-folder"), "это папка, а не обычный файл"},
       {Path("pipe"), "это канал, а не обычный файл"},
@@ -483,7 +486,7 @@ TEST_F(FileCipherTest, WriteFaultPartWayLeavesTheOriginal) {
   setrlimit(RLIMIT_FSIZE, &old_limit);
   signal(SIGXFSZ, old_handler);
 
-  EXPECT_EQ(reason, "I/O error 27");  // EFBIG
+  EXPECT_EQ(reason, "Файл превысил допустимый размер");  // EFBIG, as the program reports it
   EXPECT_GE(blocks_written, 1);
   EXPECT_EQ(ReadBytes(Path("file")), data);
   EXPECT_EQ(Names(), std::vector<std::string>{"file"});
@@ -631,8 +634,7 @@ TEST_F(FileCipherTest, AnOutputNameTakenDuringTheRunIsNotReplaced) {
   const Case cases[] = {
       {"created", std::nullopt, [&] { WriteBytes(Path("out"), "theirs"); }, "theirs"},
       {"written in place", "old output", [&] { WriteKeepingTheTime(Path("out"), "THEIRS"); }, "THEIRStput"},
-      {"renamed over",
-       "old output",
+      {"renamed over", "old output",
        [&] {
          WriteBytes(Path("out.tmp"), "theirs");
          fs::rename(Path("out.tmp"), Path("out"));
