@@ -234,10 +234,12 @@ def press(window, role, name):
 # --- The windows: how each is started, and the texts it shows --------------------------------------------
 
 class Case:
-    def __init__(self, program, args, texts, ready=None, popup=None, hidden=(), unseen=(), env=None, prepare=None):
+    def __init__(self, program, args, texts, ready=None, popup=None, hidden=(), unseen=(), env=None, prepare=None,
+                 first=()):
         self.program = program
         self.args = args
         self.texts = texts  # every text the window shows
+        self.first = first  # texts the window shows as it opens, before prepare (an empty list's headers)
         self.ready = ready  # window -> true once its work has ended and the texts are there
         self.popup = popup  # the items of the list's popup menu
         self.hidden = hidden  # texts that must not be read out
@@ -302,6 +304,7 @@ def fitcalc(scratch):
     return Case("fitcalc", [],
                 ["Form1", "4500", "100 диск1\n500 диск2\n4100 диск3\n0", "Посчитать", "Остаток", "Размеры элементов",
                  "0 4100 100 ", "0 500 100 "],
+                first=["Остаток", "Размеры элементов"],
                 prepare=lambda window: press(window, Atspi.Role.PUSH_BUTTON, "Посчитать"),
                 ready=lambda window: rows(window) > 0,
                 popup=["Сортировать по столбцу «Остаток»", "Сортировать по столбцу «Размеры элементов»"])
@@ -325,12 +328,19 @@ def walk(bin_dir, scratch, case):
     program = Program(bin_dir, case.program, case.args, scratch, case.env)
     try:
         window = program.window()
+        faults = []
+        if case.first:
+            try:
+                pump_until(f"the first texts of {program.name}", lambda: not missing(case.first, texts_of(window)))
+            except AssertionError:
+                faults += [f"{program.name}: not read as it opens: {text!r}"
+                           for text in missing(case.first, texts_of(window))]
         if case.prepare:
             case.prepare(window)
         if case.ready:
             pump_until(f"the rows of {program.name}", lambda: case.ready(window))
         found = texts_of(window)
-        faults = [f"{program.name}: not read: {text!r}" for text in missing(case.texts, found)]
+        faults += [f"{program.name}: not read: {text!r}" for text in missing(case.texts, found)]
         faults += [f"{program.name}: read out, though hidden: {text!r}" for text in case.hidden if
                    any(text in f for f in found)]
         faults += [f"{program.name}: read out, though never seen: {text!r}" for text in case.unseen if text in found]
