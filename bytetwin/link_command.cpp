@@ -39,9 +39,12 @@ void Finish(const dup::CommandSteps& steps, const LinkReplacement& replacement, 
 void ReplaceCheckedWithLinks(dup::FinderSession& session, LinkQuestions questions) {
   session.RunWorkCommand([questions = std::move(questions)](const dup::CommandSteps& steps) {
     auto first = std::make_shared<LinkReplacement>();
+    // Both runs act on the folders as they were when the command began.
+    auto places = std::make_shared<LinkPlaces>();
     steps.Work(
-        kPhase, [steps, first] { *first = ReplaceWithLinks(steps.Rows(), false, steps.WorkProgress()); },
-        [steps, first, questions](std::exception_ptr error) {
+        kPhase,
+        [steps, first, places] { *first = ReplaceWithLinks(steps.Rows(), false, steps.WorkProgress(), &*places); },
+        [steps, first, places, questions](std::exception_ptr error) {
           if (error) return steps.Fail(error);
           steps.ChangeChecks([&](dup::RowStore& rows) { UncheckReplaced(rows, *first); });
           if (!NeedsHardLinks(*first) || steps.WorkProgress().Cancelled() || !questions.allow_hard_links()) {
@@ -50,7 +53,10 @@ void ReplaceCheckedWithLinks(dup::FinderSession& session, LinkQuestions question
           // The rows shared so far are unchecked now: only those left are tried again.
           auto second = std::make_shared<LinkReplacement>();
           steps.Work(
-              kPhase, [steps, second] { *second = ReplaceWithLinks(steps.Rows(), true, steps.WorkProgress()); },
+              kPhase,
+              [steps, second, places] {
+                *second = ReplaceWithLinks(steps.Rows(), true, steps.WorkProgress(), &*places);
+              },
               [steps, first, second, questions](std::exception_ptr error) {
                 if (error) {
                   steps.Fail(error);

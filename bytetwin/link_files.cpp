@@ -5,13 +5,19 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <vector>
+
+#include "platform/path_parts.hpp"
+#include "platform/temp_name.hpp"
+#include "platform/verified_folder.hpp"
 
 namespace kit::bytetwin {
 namespace {
@@ -25,6 +31,7 @@ FileStamp StampFrom(const struct stat& st) {
   stamp.index = static_cast<uint64_t>(st.st_ino);
   stamp.size = static_cast<uint64_t>(st.st_size);
   stamp.modified = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  stamp.changed = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
   stamp.links = static_cast<uint64_t>(st.st_nlink);
   stamp.allocated = static_cast<uint64_t>(st.st_blocks) * 512;
   return stamp;
@@ -87,10 +94,66 @@ uint64_t BytesAlreadyShared(int kept, int file, uint64_t size) {
   return shared;
 }
 
+constexpr char kAccessList[] = "system.posix_acl_access";
+
+// Every extended attribute of the open file that can be listed, by name; empty where the
+// file system keeps none.
+bool AttributesOf(int fd, std::map<std::string, std::string>& attributes) {
+  std::vector<char> names;
+  for (;;) {
+    const ssize_t size = ::flistxattr(fd, nullptr, 0);
+    if (size < 0) return errno == ENOTSUP;
+    names.resize(static_cast<size_t>(size));
+    const ssize_t got = size == 0 ? 0 : ::flistxattr(fd, names.data(), names.size());
+    if (got >= 0) {
+      names.resize(static_cast<size_t>(got));
+      break;
+    }
+    if (errno != ERANGE) return false;  // grew meanwhile: ask again
+  }
+  for (size_t at = 0; at < names.size();) {
+    const std::string name(names.data() + at);
+    at += name.size() + 1;
+    std::string value;
+    for (;;) {
+      const ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
+      if (size < 0 && errno == ENODATA) break;  // removed since the listing
+      if (size < 0) return false;
+      value.resize(static_cast<size_t>(size));
+      const ssize_t got = size == 0 ? 0 : ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+      if (got >= 0) {
+        value.resize(static_cast<size_t>(got));
+        attributes[name] = value;
+        break;
+      }
+      if (errno != ERANGE) return false;
+    }
+  }
+  return true;
+}
+
+// The folder of `place` again, only while it is the one stamped; false with errno
+// ESTALE when it is not (a step a link, gone, no folder, or another folder now).
+bool OpenFolder(const FilePlace& place, VerifiedFolder& folder) {
+  const int error = folder.Open(place.folder);
+  if (error == 0) return true;
+  errno = error == ELOOP || error == ENOENT || error == ENOTDIR ? ESTALE : error;
+  return false;
+}
+
 }  // namespace
 
-bool OpenPlainFile(const std::string& path, PlainFile& file) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+bool PlaceOf(const std::string& path, FolderStamper& folders, FilePlace& place) {
+  const std::optional<FolderStamp> folder = folders.Stamp(DirectoryPart(path, kPosixPaths));
+  if (!folder) return false;
+  place = {path, *folder, NamePart(path, kPosixPaths)};
+  return true;
+}
+
+bool OpenPlainFile(const FilePlace& place, PlainFile& file) {
+  VerifiedFolder folder;
+  if (!OpenFolder(place, folder)) return false;
+  UniqueFd fd(::openat(folder.fd(), place.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   struct stat st;
   if (!fd || ::fstat(fd.get(), &st) != 0) return false;
   if (!S_ISREG(st.st_mode)) {
@@ -106,10 +169,13 @@ int64_t ReadAt(int fd, char* buffer, size_t size, uint64_t at) {
   return ::pread(fd, buffer, size, static_cast<off_t>(at));
 }
 
-Dedupe ShareExtents(const PlainFile& kept, const std::string& path, const PlainFile& file, uint64_t& shared,
+Dedupe ShareExtents(const PlainFile& kept, const FilePlace& place, const PlainFile& file, uint64_t& shared,
                     int& error) {
   // The target may need to be open for writing; nothing is written through it.
-  UniqueFd writable(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  VerifiedFolder folder;
+  UniqueFd writable;
+  if (OpenFolder(place, folder))
+    writable.reset(::openat(folder.fd(), place.name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   struct stat writable_st;
   if (writable && (::fstat(writable.get(), &writable_st) != 0 || !SameFile(StampFrom(writable_st), file.stamp))) {
     writable.reset();
@@ -146,22 +212,58 @@ Dedupe ShareExtents(const PlainFile& kept, const std::string& path, const PlainF
   return Dedupe::kDone;
 }
 
-// Linked through the open descriptor, so the name is the file that was compared.
-bool MakeHardLink(const PlainFile& kept, const std::string&, const std::string& link) {
-  char own[32];
-  std::snprintf(own, sizeof own, "/proc/self/fd/%d", kept.fd.get());
-  return ::linkat(AT_FDCWD, own, AT_FDCWD, link.c_str(), AT_SYMLINK_FOLLOW) == 0;
-}
-
-bool StampOf(const std::string& path, FileStamp& stamp) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return false;
-  stamp = StampFrom(st);
+bool CompareMetadata(const PlainFile& kept, const PlainFile& file, OwnMetadata& differs) {
+  struct stat a, b;
+  std::map<std::string, std::string> a_attributes, b_attributes;
+  if (::fstat(kept.fd.get(), &a) != 0 || ::fstat(file.fd.get(), &b) != 0 ||
+      !AttributesOf(kept.fd.get(), a_attributes) || !AttributesOf(file.fd.get(), b_attributes)) {
+    return false;
+  }
+  const auto access_list = [](const std::map<std::string, std::string>& attributes) {
+    const auto it = attributes.find(kAccessList);
+    return it == attributes.end() ? std::string() : it->second;
+  };
+  if (a.st_uid != b.st_uid || a.st_gid != b.st_gid) {
+    differs = OwnMetadata::kOwner;
+  } else if ((a.st_mode & 07777) != (b.st_mode & 07777) || access_list(a_attributes) != access_list(b_attributes)) {
+    differs = OwnMetadata::kRights;
+  } else if (a_attributes != b_attributes) {
+    differs = OwnMetadata::kAttributes;
+  } else {
+    differs = OwnMetadata::kSame;
+  }
   return true;
 }
 
-bool RenameOver(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
-
-void RemoveName(const std::string& path) { ::unlink(path.c_str()); }
+bool ReplaceByHardLink(const PlainFile& kept, const std::string&, const FilePlace& place, PlainFile& file) {
+  VerifiedFolder folder;
+  if (!OpenFolder(place, folder)) return false;
+  // A new name of the kept file, linked through its open descriptor so that it is the
+  // file that was compared, beside the path under a name of its own.
+  char own[32];
+  std::snprintf(own, sizeof own, "/proc/self/fd/%d", kept.fd.get());
+  TempNames names(place.path, ".bytetwin-link-");
+  std::string temp;
+  for (int attempt = 0;; ++attempt) {
+    temp = NamePart(names.Next(), kPosixPaths);
+    if (::linkat(AT_FDCWD, own, folder.fd(), temp.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
+    if (errno != EEXIST || attempt == 100) return false;
+  }
+  // The kept file still as compared: a write to it since would show under the path.
+  struct stat linked;
+  if (folder.Stat(temp, linked) != 0 || !Unchanged(StampFrom(linked), kept.stamp)) {
+    ::unlinkat(folder.fd(), temp.c_str(), 0);
+    errno = ESTALE;
+    return false;
+  }
+  const kit::FileStamp expected{file.stamp.volume, file.stamp.index, file.stamp.size, file.stamp.modified,
+                                file.stamp.changed};
+  if (const int error = folder.ReplaceEntry(temp, place.name, expected)) {
+    ::unlinkat(folder.fd(), temp.c_str(), 0);
+    errno = error;
+    return false;
+  }
+  return true;
+}
 
 }  // namespace kit::bytetwin

@@ -6,6 +6,8 @@
 #include <cerrno>
 
 #include "bytetwin/link_files.hpp"
+#include "platform/path_parts.hpp"
+#include "platform/temp_name.hpp"
 #include "platform/win/wide_text.hpp"
 #include "platform/win/win_files.hpp"
 
@@ -39,10 +41,31 @@ bool StampFrom(HANDLE handle, FileStamp& stamp) {
   return true;
 }
 
+// By the kept copy's name: the caller checks that the new name is the file it compared.
+bool MakeHardLink(const std::string& kept_path, const std::string& link) {
+  return CreateHardLinkW(WideText(link).c_str(), WideText(kept_path).c_str(), nullptr) || FailWithLastError();
+}
+
+bool StampOf(const std::string& path, FileStamp& stamp) {
+  HANDLE handle =
+      CreateFileW(WideText(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return FailWithLastError();
+  const bool ok = StampFrom(handle, stamp);
+  CloseHandle(handle);
+  return ok;
+}
+
 }  // namespace
 
-bool OpenPlainFile(const std::string& path, PlainFile& file) {
-  const std::wstring wide = WideText(path);
+// Windows keeps no folder stamps: the place is its path.
+bool PlaceOf(const std::string& path, FolderStamper&, FilePlace& place) {
+  place = {path, {}, NamePart(path)};
+  return true;
+}
+
+bool OpenPlainFile(const FilePlace& place, PlainFile& file) {
+  const std::wstring wide = WideText(place.path);
   // Others may go on reading, writing and renaming: the stamps tell what changed.
   HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -86,29 +109,54 @@ int64_t ReadAt(int fd, char* buffer, size_t size, uint64_t at) {
   return got;
 }
 
-Dedupe ShareExtents(const PlainFile&, const std::string&, const PlainFile&, uint64_t&, int&) {
+Dedupe ShareExtents(const PlainFile&, const FilePlace&, const PlainFile&, uint64_t&, int&) {
   return Dedupe::kUnsupported;
 }
 
-// By the kept copy's name: the caller checks that the new name is the file it compared.
-bool MakeHardLink(const PlainFile&, const std::string& kept_path, const std::string& link) {
-  return CreateHardLinkW(WideText(link).c_str(), WideText(kept_path).c_str(), nullptr) || FailWithLastError();
+// The read-only flag stands for the rights, hidden and system for the other attributes:
+// all of them belong to the file, not to a name. The owner and the access list are the
+// file's too, yet are taken as the same here: comparing security descriptors is left to
+// a later change.
+bool CompareMetadata(const PlainFile& kept, const PlainFile& file, OwnMetadata& differs) {
+  BY_HANDLE_FILE_INFORMATION a, b;
+  if (!GetFileInformationByHandle(HandleOf(kept.fd.get()), &a) ||
+      !GetFileInformationByHandle(HandleOf(file.fd.get()), &b)) {
+    return FailWithLastError();
+  }
+  const DWORD changed = a.dwFileAttributes ^ b.dwFileAttributes;
+  differs = (changed & FILE_ATTRIBUTE_READONLY)                           ? OwnMetadata::kRights
+            : (changed & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) ? OwnMetadata::kAttributes
+                                                                          : OwnMetadata::kSame;
+  return true;
 }
 
-bool StampOf(const std::string& path, FileStamp& stamp) {
-  HANDLE handle =
-      CreateFileW(WideText(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return FailWithLastError();
-  const bool ok = StampFrom(handle, stamp);
-  CloseHandle(handle);
-  return ok;
+// A hard link to the kept file under a temporary name beside the path, renamed over
+// the path once both are known to be the files compared.
+bool ReplaceByHardLink(const PlainFile& kept, const std::string& kept_path, const FilePlace& place, PlainFile& file) {
+  TempNames names(place.path, ".bytetwin-link-");
+  std::string temp;
+  for (int attempt = 0;; ++attempt) {
+    temp = names.Next();
+    if (MakeHardLink(kept_path, temp)) break;
+    if (errno != EEXIST || attempt == 100) return false;
+  }
+  FileStamp temp_st, now;
+  // Both files still as compared: a write to either since would be lost.
+  if (!StampOf(temp, temp_st) || !Unchanged(temp_st, kept.stamp) || !StampOf(place.path, now) ||
+      !Unchanged(now, file.stamp)) {
+    DeleteFileW(WideText(temp).c_str());
+    errno = ESTALE;
+    return false;
+  }
+  file.fd.reset();
+  if (!MoveFileExW(WideText(temp).c_str(), WideText(place.path).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    FailWithLastError();
+    const int error = errno;
+    DeleteFileW(WideText(temp).c_str());
+    errno = error;
+    return false;
+  }
+  return true;
 }
-
-bool RenameOver(const std::string& from, const std::string& to) {
-  return MoveFileExW(WideText(from).c_str(), WideText(to).c_str(), MOVEFILE_REPLACE_EXISTING) || FailWithLastError();
-}
-
-void RemoveName(const std::string& path) { DeleteFileW(WideText(path).c_str()); }
 
 }  // namespace kit::bytetwin

@@ -10,7 +10,6 @@
 #include "bytetwin/link_files.hpp"
 #include "dupfinder/partner_groups.hpp"
 #include "platform/path_parts.hpp"
-#include "platform/temp_name.hpp"
 
 namespace kit::bytetwin {
 namespace {
@@ -20,6 +19,7 @@ constexpr size_t kBlock = 1 << 20;
 LinkStatus StatusOf(int error) {
   if (error == EACCES || error == EPERM || error == EROFS) return LinkStatus::kNoPermission;
   if (error == ELOOP) return LinkStatus::kNotAFile;
+  if (error == ESTALE) return LinkStatus::kFolderChanged;
   return LinkStatus::kFailed;
 }
 
@@ -52,22 +52,10 @@ int SameBytes(int a, int b, uint64_t size, dup::Progress& progress) {
   }
 }
 
-// A fresh name beside `path` that `make` can create; false with errno when none.
-template <typename Make>
-bool TempBeside(const std::string& path, std::string& temp, Make make) {
-  TempNames names(path, ".bytetwin-link-");
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temp = names.Next();
-    if (make(temp)) return true;
-    if (errno != EEXIST) return false;
-  }
-  return false;
-}
-
 class Replacer {
  public:
-  Replacer(const dup::RowStore& store, bool hard_links_allowed, dup::Progress& progress)
-      : store_(store), hard_links_(hard_links_allowed), progress_(progress) {
+  Replacer(const dup::RowStore& store, bool hard_links_allowed, dup::Progress& progress, LinkPlaces& places)
+      : store_(store), hard_links_(hard_links_allowed), progress_(progress), places_(places) {
     const dup::PartnerGroups groups = dup::GroupPartners(store.rows);
     members_.resize(groups.count);
     group_of_.assign(store.rows.size(), SIZE_MAX);
@@ -96,8 +84,9 @@ class Replacer {
     result.row = i;
     const std::string path = store_.RowPath(store_.rows[i]);
     progress_.SetCurrent(path);
+    const FilePlace* place = places_.Of(store_, i);
     PlainFile file;
-    if (!OpenPlainFile(path, file)) return Fail(result, errno);
+    if (!place || !OpenPlainFile(*place, file)) return Fail(result, errno);
     const FileStamp& st = file.stamp;
 
     // The first unchecked partner on this file system with the same bytes stays.
@@ -109,9 +98,9 @@ class Replacer {
     for (const size_t k : partners) {
       if (kept.fd) break;
       if (k == i || store_.rows[k].checked) continue;
-      const std::string candidate_path = store_.RowPath(store_.rows[k]);
+      const FilePlace* candidate_place = places_.Of(store_, k);
       PlainFile candidate;
-      if (!OpenPlainFile(candidate_path, candidate)) continue;
+      if (!candidate_place || !OpenPlainFile(*candidate_place, candidate)) continue;
       if (candidate.stamp.volume != st.volume) {
         other_file_system = true;
         continue;
@@ -126,7 +115,7 @@ class Replacer {
       if (same < 0) return Fail(result, errno);
       if (same) {
         kept = std::move(candidate);
-        kept_path = candidate_path;
+        kept_path = candidate_place->path;
       } else {
         changed = true;
       }
@@ -142,7 +131,7 @@ class Replacer {
     // Shared extents first: each path stays a file of its own.
     uint64_t shared = 0;
     int error = 0;
-    const Dedupe dedupe = ShareExtents(kept, path, file, shared, error);
+    const Dedupe dedupe = ShareExtents(kept, *place, file, shared, error);
     if (dedupe == Dedupe::kDone) {
       result.status = LinkStatus::kShared;
       result.bytes_freed = shared;
@@ -153,41 +142,34 @@ class Replacer {
       return result;
     }
     if (dedupe == Dedupe::kError) return Fail(result, error);
+    // A hard link makes the path one more name of the kept file, with its metadata.
+    OwnMetadata differs = OwnMetadata::kSame;
+    if (!CompareMetadata(kept, file, differs)) return Fail(result, errno);
+    if (differs != OwnMetadata::kSame) {
+      result.status = differs == OwnMetadata::kOwner    ? LinkStatus::kOtherOwner
+                      : differs == OwnMetadata::kRights ? LinkStatus::kOtherRights
+                                                        : LinkStatus::kOtherAttributes;
+      return result;
+    }
     if (!hard_links_) {
       result.status = LinkStatus::kNeedsHardLink;
       return result;
     }
-    return HardLink(result, path, kept, kept_path, file);
+    return HardLink(result, *place, kept, kept_path, file);
   }
 
-  // A hard link to the compared kept file under a temporary name, renamed over the
-  // path once the path is known to be the file compared.
-  LinkResult HardLink(LinkResult& result, const std::string& path, const PlainFile& kept, const std::string& kept_path,
+  // The path made one more name of the compared kept file, while both are still as compared.
+  LinkResult HardLink(LinkResult& result, const FilePlace& place, const PlainFile& kept, const std::string& kept_path,
                       PlainFile& file) {
-    const FileStamp& st = file.stamp;
-    std::string temp;
-    const bool made =
-        TempBeside(path, temp, [&](const std::string& name) { return MakeHardLink(kept, kept_path, name); });
-    if (!made) return Fail(result, errno);
-    FileStamp temp_st, now;
-    // Both files still as compared: a write to either since would be lost.
-    const bool linked_kept = StampOf(temp, temp_st) && Unchanged(temp_st, kept.stamp);
-    const bool path_same = StampOf(path, now) && Unchanged(now, st);
-    if (!linked_kept || !path_same) {
-      RemoveName(temp);
+    const FileStamp st = file.stamp;
+    if (!ReplaceByHardLink(kept, kept_path, place, file)) {
+      if (errno != ESTALE) return Fail(result, errno);
       result.status = LinkStatus::kChanged;
       return result;
     }
-    // Windows replaces no name that is held open.
-    file.fd.reset();
-    if (!RenameOver(temp, path)) {
-      const int error = errno;
-      RemoveName(temp);
-      return Fail(result, error);
-    }
     result.status = LinkStatus::kLinked;
     // Space comes free only where the path was the file's last name.
-    if (now.links == 1) result.bytes_freed = now.allocated;
+    if (st.links == 1) result.bytes_freed = st.allocated;
     return result;
   }
 
@@ -201,14 +183,27 @@ class Replacer {
   const dup::RowStore& store_;
   const bool hard_links_;
   dup::Progress& progress_;
+  LinkPlaces& places_;
   std::vector<std::vector<size_t>> members_;  // per partner group, in list order
   std::vector<size_t> group_of_;              // per row; SIZE_MAX without partners
 };
 
 }  // namespace
 
-LinkReplacement ReplaceWithLinks(const dup::RowStore& store, bool hard_links_allowed, dup::Progress& progress) {
-  return Replacer(store, hard_links_allowed, progress).Run();
+const FilePlace* LinkPlaces::Of(const dup::RowStore& store, size_t row) {
+  if (places_.size() != store.rows.size()) places_.resize(store.rows.size());
+  if (!places_[row]) {
+    FilePlace place;
+    if (!PlaceOf(store.RowPath(store.rows[row]), folders_, place)) return nullptr;
+    places_[row] = std::move(place);
+  }
+  return &*places_[row];
+}
+
+LinkReplacement ReplaceWithLinks(const dup::RowStore& store, bool hard_links_allowed, dup::Progress& progress,
+                                 LinkPlaces* places) {
+  LinkPlaces own;
+  return Replacer(store, hard_links_allowed, progress, places ? *places : own).Run();
 }
 
 }  // namespace kit::bytetwin

@@ -1,8 +1,10 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "bytetwin/link_files.hpp"
 #include "dupfinder/progress.hpp"
 #include "dupfinder/row_store.hpp"
 
@@ -17,6 +19,10 @@ enum class LinkStatus {
   kNoKeptCopy,       // no unchecked partner
   kOtherFileSystem,  // the unchecked partners are all on other file systems
   kChanged,          // its bytes differ from every kept copy's now, or changed meanwhile
+  kFolderChanged,    // its folder is no longer the one stamped: swapped for a link or another folder
+  kOtherOwner,       // only a hard link would do, and it would give the path another owner or group,
+  kOtherRights,      // other rights (mode bits or access list),
+  kOtherAttributes,  // or other extended attributes: the kept copy's
   kNotAFile,         // a link, a folder or anything else but a plain file
   kNoPermission,
   kFailed,  // any other error, in `error`
@@ -35,15 +41,31 @@ struct LinkReplacement {
   uint64_t bytes_freed = 0;
 };
 
+// Where the rows' files are (FilePlace): each row's folder is stamped the first time a
+// run reaches it, and every later run of the same command acts on the very folders
+// stamped then, so a folder swapped for a link or another folder meanwhile is noticed.
+class LinkPlaces {
+ public:
+  // The place of row `row`; nothing, with errno set, when its folder cannot be looked at.
+  const FilePlace* Of(const dup::RowStore& store, size_t row);
+
+ private:
+  std::vector<std::optional<FilePlace>> places_;
+  FolderStamper folders_;
+};
+
 // Replaces every checked row's file that has an unchecked partner on the same
 // file system by that kept copy, after comparing both files' bytes in full.
 // Where the file system can share extents the kernel shares them (comparing the
 // bytes again as it does); elsewhere, when `hard_links_allowed`, a hard link to
 // the kept copy is made under a temporary name in the same folder and renamed
-// over the old path. Any failure leaves the original file in place. Adds the
+// over the old path, where both files have the same owner, rights and attributes
+// (CompareMetadata). Any failure leaves the original file in place. Adds the
 // bytes it compares to `progress.bytes_done` and stops at Cancel. Reads rows
-// only: run it on the work's copy.
-LinkReplacement ReplaceWithLinks(const dup::RowStore& store, bool hard_links_allowed, dup::Progress& progress);
+// only: run it on the work's copy. Runs of one command share `places` (else each
+// stamps its own).
+LinkReplacement ReplaceWithLinks(const dup::RowStore& store, bool hard_links_allowed, dup::Progress& progress,
+                                 LinkPlaces* places = nullptr);
 
 // Unchecks the rows that now share their kept copy's bytes.
 inline void UncheckReplaced(dup::RowStore& store, const LinkReplacement& replacement) {

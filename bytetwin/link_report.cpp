@@ -1,6 +1,8 @@
 #include "bytetwin/link_report.hpp"
 
-#include "platform/io_error.hpp"
+#include <cerrno>
+
+#include "platform/error_reason.hpp"
 
 namespace kit::bytetwin {
 namespace {
@@ -15,11 +17,18 @@ std::string Reason(const LinkResult& result) {
     case LinkStatus::kNoKeptCopy: return "нет неотмеченной копии";
     case LinkStatus::kOtherFileSystem: return "неотмеченные копии на другой файловой системе";
     case LinkStatus::kChanged: return "содержимое изменилось";
+    case LinkStatus::kFolderChanged: return "папку файла заменили ссылкой или другой папкой";
+    case LinkStatus::kOtherOwner: return "у оставленной копии другой владелец или группа";
+    case LinkStatus::kOtherRights: return "у оставленной копии другие права";
+    case LinkStatus::kOtherAttributes: return "у оставленной копии другие атрибуты";
     case LinkStatus::kNotAFile: return "не обычный файл";
     case LinkStatus::kNoPermission: return "нет прав";
     case LinkStatus::kFailed: break;
   }
-  return IoErrorFromErrno(result.error).what();
+  // The link's own limits, as they show here.
+  if (result.error == EMLINK) return "у оставленной копии уже столько имён, сколько допускает файловая система";
+  if (result.error == EXDEV) return "оставленная копия в другой точке монтирования той же файловой системы";
+  return ErrnoReason(result.error);
 }
 
 }  // namespace

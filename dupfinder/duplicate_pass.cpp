@@ -132,6 +132,7 @@ PassOutcome DuplicatePass(const RowStore& store, SortState sort, const FinderKin
       out.cancelled = true;
     } else {
       out.error = stage.errors[stage.stop];
+      out.error_path = store.RowPath(rows[need[stage.stop]]);
     }
     out.sort = sort;
     return out;

@@ -20,6 +20,7 @@ struct PassOutcome {
   SortState sort;  // the list's sort state after the pass, whatever the end
   int64_t duplicates = 0;
   std::exception_ptr error;  // the first failing row's error, in list order
+  std::string error_path;    // and that row's path
   bool cancelled = false;
   std::optional<std::string> cursor;  // where the checksums left the cursor
   int64_t started_ns = 0;             // the wall clock before the first checksum (RowStore::checksums_taken_ns)

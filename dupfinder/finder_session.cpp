@@ -9,6 +9,7 @@
 #include "dupfinder/delete_plan.hpp"
 #include "dupfinder/duplicate_pass.hpp"
 #include "dupfinder/worker_threads.hpp"
+#include "platform/error_reason.hpp"
 #include "platform/hand_off_numbers.hpp"
 #include "platform/tick_count.hpp"
 
@@ -37,6 +38,18 @@ std::string HoldBackReason(HoldBack why) {
     case HoldBack::kNone: break;
   }
   return {};
+}
+
+// A read error of the pass with the row's path and the reason in the kit's words.
+std::exception_ptr NamingTheRow(std::exception_ptr error, const std::string& path) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const IoError& e) {
+    return std::make_exception_ptr(IoError(
+        e.code(), e.sys_errno(), "Сравнение остановлено: не удалось прочитать «" + path + "»: " + IoErrorReason(e)));
+  } catch (...) {
+    return error;
+  }
 }
 
 }  // namespace
@@ -148,24 +161,25 @@ void FinderSession::Scan(const std::string& path, ScanFailure rule, std::functio
       });
 }
 
-void FinderSession::Finish(Owner owner) {
+void FinderSession::Finish(Owner owner, PassFailure failure) {
   if (owner == Owner::kSecondStart && second_start_levels_ > 0) --second_start_levels_;
-  EndWithPass(1);
+  EndWithPass(1, failure);
 }
 
-void FinderSession::EndWithPass(int levels) {
+void FinderSession::EndWithPass(int levels, PassFailure failure) {
   progress_.Reset();
   CarrySelection();  // the pass works on a copy of the rows, flags included
   auto outcome = std::make_shared<PassOutcome>();
   Work(
       "Сравнение", [this, outcome] { *outcome = DuplicatePass(store_, sort_, kind_, progress_, WorkerThreads()); },
-      [this, outcome, levels](std::exception_ptr error) {
+      [this, outcome, levels, failure](std::exception_ptr error) {
         if (!error) {
           sort_ = outcome->sort;
           ChangeRows(RowsChange::kReset, 0, [&] { store_.rows = std::move(outcome->rows); });
           if (outcome->ok()) store_.checksums_taken_ns = outcome->started_ns;
           if (outcome->cursor) cursor_.MoveTo(*outcome->cursor);
           error = outcome->error;
+          if (error && failure == PassFailure::kNamesTheRow) error = NamingTheRow(error, outcome->error_path);
           if (!error && !outcome->cancelled) {  // a Cancel ends as a failed pass ends, without a message
             view_.set_panel(0, "Заняло времени: " + std::to_string(BatchElapsed()) + " ms");
             view_.set_panel(1, "Всего в списке: " + std::to_string(store_.size()));
@@ -267,7 +281,7 @@ void FinderSession::Delete() {
               if (record.CanUndo()) undo_ = std::move(record);
             });
             SelectCarried();
-            Finish(Owner::kAnyone);
+            Finish(Owner::kAnyone, PassFailure::kNamesTheRow);
           };
           if (kept->cancelled) plan->rows.clear();  // stopped before the question: nothing moves, no row leaves
           if (plan->paths.empty() || kept->cancelled) {
@@ -314,7 +328,7 @@ void FinderSession::UndoDelete() {
           // What stayed keeps its place in the trash, where the desktop can still restore it.
           if (std::string text = UndoFailureText(*record, *results); !text.empty())
             at_job_end_.push_back([this, text = std::move(text)] { view_.show_notice(text); });
-          Finish(Owner::kAnyone);
+          Finish(Owner::kAnyone, PassFailure::kNamesTheRow);
         });
   });
 }

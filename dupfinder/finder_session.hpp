@@ -188,8 +188,11 @@ class FinderSession {
   void Begin(Owner owner);
   void ScanPaths(std::vector<std::string> paths, size_t next, ScanFailure rule, std::function<void()> then);
   void Scan(const std::string& path, ScanFailure rule, std::function<void(bool goes_on)> then);
-  void Finish(Owner owner);
-  void EndWithPass(int levels);
+  // How a failed pass is told: as the error stands (the batches), or naming the row it
+  // could not read (the pass after Delete and Undo, which the user did not ask for).
+  enum class PassFailure { kAsIs, kNamesTheRow };
+  void Finish(Owner owner, PassFailure failure = PassFailure::kAsIs);
+  void EndWithPass(int levels, PassFailure failure = PassFailure::kAsIs);
   void EndLevels(int levels);
   // Milliseconds since the innermost open batch began.
   uint32_t BatchElapsed() const;

@@ -111,9 +111,10 @@ void TForm1::BuildWindow(const WindowLayout& layout) {
   auto* central = new QWidget(this);
   auto* box = new QVBoxLayout(central);
   box->setContentsMargins(0, 0, 0, 0);
-  // The path carrier: under the list, never seen, and so hidden, which keeps it from
-  // screen readers too.
-  Panel1 = new QLabel(QString::fromStdString(layout.panel_text), central);
+  // The path carrier, never seen: a window of its own that is never shown. A hidden child
+  // would still be in the window's accessible tree, where screen readers find it as a
+  // label (a nameless one while it carries nothing).
+  Panel1 = new QLabel(QString::fromStdString(layout.panel_text), central, Qt::Window);
   Panel1->setObjectName("Panel1");
   Panel1->setGeometry(160, 64, 185, 41);
   Panel1->hide();
@@ -147,7 +148,6 @@ void TForm1::BuildWindow(const WindowLayout& layout) {
   connect(ListView1->horizontalHeader(), &QHeaderView::sectionClicked, this,
           [this](int column) { ListView1ColumnClick(column); });
   box->addWidget(ListView1);
-  Panel1->lower();
   setCentralWidget(central);
 
   StatusBar1 = new QStatusBar(this);

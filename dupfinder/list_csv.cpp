@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/error_reason.hpp"
 #include "platform/io_error.hpp"
 #include "platform/replacing_file.hpp"
 
@@ -38,12 +39,27 @@ size_t SequenceLength(std::string_view bytes) {
   return length;
 }
 
+// A whole number such as a negative size: a spreadsheet reads it as a number, no formula.
+bool WholeNumber(std::string_view field) {
+  if (field.starts_with('-')) field.remove_prefix(1);
+  return !field.empty() && field.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// A spreadsheet runs a cell that begins so as a formula: a file name like "=HYPERLINK(...)"
+// would act when the list is opened.
+bool ReadAsFormula(std::string_view field) {
+  return !field.empty() && std::string_view("=+-@\t\r").find(field[0]) != std::string_view::npos && !WholeNumber(field);
+}
+
 void AppendField(std::string& out, std::string_view field) {
+  const std::string_view text_mark = ReadAsFormula(field) ? "'" : "";
   if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out += text_mark;
     out += field;
     return;
   }
   out += '"';
+  out += text_mark;
   for (const char c : field) {
     if (c == '"') out += '"';
     out += c;
@@ -94,10 +110,15 @@ std::string ListCsv(const RowStore& store, const std::vector<size_t>& order, con
 void SaveListCsv(const std::string& path, const RowStore& store, const std::vector<size_t>& order,
                  const std::vector<CsvColumn>& columns) {
   const std::string csv = ListCsv(store, order, columns);
-  ReplacingFile file(path, ".list-csv-");
-  file.Write(reinterpret_cast<const uint8_t*>(csv.data()), csv.size());
-  if (!file.Commit())
-    throw IoError(5, ESTALE, "файл изменён другой программой, пока список сохранялся; список не сохранён");
+  try {
+    ReplacingFile file(path, ".list-csv-");
+    file.Write(reinterpret_cast<const uint8_t*>(csv.data()), csv.size());
+    if (!file.Commit())
+      throw IoError(5, ESTALE, "файл изменён другой программой, пока список сохранялся; список не сохранён");
+  } catch (const IoError& error) {
+    throw IoError(error.code(), error.sys_errno(),
+                  "Не удалось сохранить список в «" + path + "»: " + IoErrorReason(error));
+  }
 }
 
 }  // namespace kit::dup

@@ -23,12 +23,15 @@ inline constexpr std::string_view kUncheckedText = "нет";
 // them): a UTF-8 byte order mark, so spreadsheets read Cyrillic; a header of the
 // check column's caption and `columns`' captions; then the rows `order` names,
 // in that order. Cells hold the names' bytes; bytes that are not UTF-8 become
-// U+FFFD, as the list shows them.
+// U+FFFD, as the list shows them. A cell that begins with "=", "+", "-", "@", a tab
+// or a carriage return gets a leading apostrophe, so that a spreadsheet shows it as
+// text rather than running it as a formula; whole numbers ("-1") stay as they are.
 std::string ListCsv(const RowStore& store, const std::vector<size_t>& order, const std::vector<CsvColumn>& columns);
 
 // Writes ListCsv to `path` through a ReplacingFile: an existing file is replaced
 // whole and keeps its rights, a symbolic link keeps pointing to the new list, and
-// a read-only file is refused. Throws IoError; `path` is then as it was.
+// a read-only file is refused. Throws IoError whose message names `path` and the
+// reason ("Не удалось сохранить список в «…»: нет прав"); `path` is then as it was.
 void SaveListCsv(const std::string& path, const RowStore& store, const std::vector<size_t>& order,
                  const std::vector<CsvColumn>& columns);
 

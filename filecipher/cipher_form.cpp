@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -20,7 +22,6 @@
 
 #include "filecipher/cipher_key.hpp"
 #include "filecipher/file_cipher.hpp"
-#include "filecipher/rc4.hpp"
 #include "filecipher/save_name.hpp"
 #include "platform/error_text.hpp"
 #include "platform/path_parts.hpp"
@@ -37,11 +38,51 @@ std::string FailureMessage(const CipherFailure& failure) {
   return what + failure.path + "»: " + failure.what();
 }
 
+// Cancels a dialog when the window behind it is asked to close, before the window decides.
+class CancelWhenClosed : public QObject {
+ public:
+  CancelWhenClosed(QWidget& window, QDialog& dialog) : window_(window), dialog_(dialog) {
+    window_.installEventFilter(this);
+  }
+  ~CancelWhenClosed() override { window_.removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &window_ && event->type() == QEvent::Close) dialog_.reject();
+    return false;
+  }
+
+ private:
+  QWidget& window_;
+  QDialog& dialog_;
+};
+
+QString AskSavePathOnDesktop(QWidget* parent, const QString& folder, const QString& name) {
+  // No filter and no default extension: the name is kept as the user types it.
+  QFileDialog dialog(parent, QString(), QDir(folder).filePath(name));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  // Not modal: a modal dialog keeps the window behind it from being closed, and closing it
+  // is how a run of many files is stopped. The window takes no input meanwhile.
+  dialog.setWindowModality(Qt::NonModal);
+  const CancelWhenClosed cancel(*parent, dialog);
+  QEventLoop answered;
+  QObject::connect(&dialog, &QDialog::finished, &answered, &QEventLoop::quit);
+  dialog.show();
+  answered.exec();
+  const QStringList chosen = dialog.selectedFiles();
+  return dialog.result() == QDialog::Accepted && !chosen.isEmpty() ? chosen.first() : QString();
+}
+
 TForm1::Dialogs DesktopDialogs() {
   return {
-      [](QWidget* parent, const QString& folder, const QString& name) {
-        // No filter and no default extension: the name is kept as the user types it.
-        return QFileDialog::getSaveFileName(parent, QString(), QDir(folder).filePath(name));
+      AskSavePathOnDesktop,
+      [](QWidget* parent, size_t left) {
+        const auto answer = QMessageBox::question(
+            parent, QStringLiteral("filecipher"),
+            QStringLiteral("Остановить шифрование остальных файлов? Осталось файлов: %1.").arg(left),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        return answer == QMessageBox::Yes;
       },
       [](QWidget* parent, const QString& shown, bool replaces) {
         QString text = QStringLiteral(
@@ -82,12 +123,14 @@ TForm1::TForm1(std::vector<std::string> arguments)
   // The key is a secret: it is not shown to whoever looks at the screen unless asked.
   Edit1->setEchoMode(QLineEdit::Password);
   Label1->setBuddy(Edit1);
-  const QString default_key = QString::fromStdString(DefaultKeyText());
-  if (default_key.size() > static_cast<qsizetype>(kMaxKeyBytes))
-    default_key_problem_ =
-        QStringLiteral("Ключ по умолчанию (FILECIPHER_DEFAULT_KEY) длиннее %1 символов и не взят").arg(kMaxKeyBytes);
+  // Checked as a typed key is, so that a key the cipher cannot take is not cut to fit, and
+  // the user is told the first reason why at once.
+  const std::string default_key = DefaultKeyText();
+  if (const CipherKey checked = CipherKeyFromText(default_key); !default_key.empty() && !checked.ok())
+    default_key_problem_ = QStringLiteral("Ключ по умолчанию (FILECIPHER_DEFAULT_KEY) не взят. ") +
+                           QString::fromStdString(checked.problem);
   else
-    Edit1->setText(default_key);
+    Edit1->setText(QString::fromStdString(default_key));
   Edit1->selectAll();
   CheckBox1 = new QCheckBox(QStringLiteral("Показать ключ"), central);
   CheckBox1->setObjectName("CheckBox1");
@@ -148,7 +191,16 @@ void TForm1::RunCipher() {
   }
   key_ = key.bytes;
   next_ = 0;
-  CipherNext();
+  stop_asked_ = false;
+  // A run from its first question on: closing the window meanwhile stops it.
+  jobs_.WhenIdle([this] { CipherNext(); });
+}
+
+QString TForm1::AskSavePath(const QString& folder, const QString& name) {
+  centralWidget()->setEnabled(false);
+  const QString chosen = dialogs_.ask_save_path(this, folder, name);
+  centralWidget()->setEnabled(true);
+  return chosen;
 }
 
 void TForm1::CipherNext() {
@@ -162,8 +214,16 @@ void TForm1::CipherNext() {
       continue;
     }
     const SaveName name(NamePart(input));
-    const QString chosen = dialogs_.ask_save_path(this, desktop, name.shown());
-    if (chosen.isEmpty()) continue;
+    const QString chosen = AskSavePath(desktop, name.shown());
+    if (jobs_.closing()) break;
+    if (chosen.isEmpty()) {
+      const size_t left = arguments_.size() - next_;
+      if (left == 0 || std::exchange(stop_asked_, true) || !dialogs_.confirm_stop_run(this, left)) continue;
+      // Stopped: the window stays, with its key, for another run.
+      key_.clear();
+      Edit1->setFocus();
+      return;
+    }
     const std::string output = name.PathFor(chosen);
     if (name.KeepsInexactName(chosen)) {
       // The dialog looked for the shown name, not for this one, before it let it be replaced.

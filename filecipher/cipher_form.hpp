@@ -21,8 +21,12 @@ class TForm1 : public QMainWindow {
   // The dialogs the window asks; tests replace them with fakes.
   struct Dialogs {
     // The path to save to, asked starting in `folder` with `name` proposed; empty when the
-    // user cancels. Replacing an existing file is confirmed first.
+    // user cancels. Replacing an existing file is confirmed first. The dialog leaves
+    // `parent` free to be closed, and goes, cancelled, when it is.
     std::function<QString(QWidget* parent, const QString& folder, const QString& name)> ask_save_path;
+    // Whether to stop the run, asked when a save dialog was cancelled and `left` files
+    // are still to come.
+    std::function<bool(QWidget* parent, size_t left)> confirm_stop_run;
     // Whether to write under the input's own name, which the dialog could show only as
     // `shown`; `replaces` when a file of that name is already there.
     std::function<bool(QWidget* parent, const QString& shown, bool replaces)> confirm_inexact_name;
@@ -42,7 +46,8 @@ class TForm1 : public QMainWindow {
   void CheckBox1Click();
   void Button1Click();
   // Every argument in turn: ask where to save it, encipher it there on a worker thread;
-  // the window closes after the last.
+  // the window closes after the last. The first cancelled save dialog asks whether to stop
+  // the run; closing the window stops it too.
   void RunCipher();
 
  protected:
@@ -51,6 +56,8 @@ class TForm1 : public QMainWindow {
  private:
   // Asks for the next argument's output and starts it; closes the window after the last.
   void CipherNext();
+  // The save dialog, while the window takes no input.
+  QString AskSavePath(const QString& folder, const QString& name);
   // Enciphers one argument; a failure is shown and ends only this file.
   void CipherOne(const std::string& input, const std::string& output);
 
@@ -58,9 +65,10 @@ class TForm1 : public QMainWindow {
   Dialogs dialogs_;
   // Why the default key was not put in the key field; told once the window is up.
   QString default_key_problem_;
-  // The run under way: its key and the next argument.
+  // The run under way: its key, the next argument, and whether the user was asked to stop it.
   std::string key_;
   size_t next_ = 0;
+  bool stop_asked_ = false;
   // Last, so that it goes first: a file still being enciphered is cancelled and waited for.
   BackgroundJobs jobs_;
 };

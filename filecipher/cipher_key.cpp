@@ -4,6 +4,7 @@
 
 #include "filecipher/rc4.hpp"
 #include "platform/cp1251.hpp"
+#include "platform/shown_char.hpp"
 
 namespace kit::filecipher {
 
@@ -19,7 +20,7 @@ CipherKey CipherKeyFromText(std::string_view utf8) {
     for (const char32_t c : encoded.unmapped)
       if (listed.find(c) == std::u32string::npos) listed += c;
     key.problem = "В ключе есть символы, которых нет в кодировке Windows-1251:";
-    for (const char32_t c : listed) key.problem += " «" + Utf8Of(c) + "»";
+    for (const char32_t c : listed) key.problem += " " + ShownChar(c);
     return key;
   }
   if (encoded.bytes.size() > kMaxKeyBytes) {

@@ -24,8 +24,8 @@ enum class CipherOutcome { kWritten, kCancelled };
 using CipherProgress = std::function<bool(uint64_t done, uint64_t total)>;
 
 // Refuses, before anything is asked or written for it, an input that is not a plain file
-// (a folder, a pipe, a device): throws CipherFailure for the input side. A path that cannot
-// be looked at passes; CipherFile tells why.
+// (missing, a folder, a pipe, a device): throws CipherFailure for the input side. A path
+// that cannot be looked at for another reason passes; CipherFile tells why.
 void CheckInputKind(const std::string& input);
 
 // Writes `input` XOR the RC4 keystream of `key` (1 to 255 bytes) to `output`, block by

@@ -29,7 +29,7 @@ FileKind KindOf(mode_t mode) {
 
 std::optional<FileKind> KindOfPath(const std::string& path) {
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) return std::nullopt;
+  if (stat(path.c_str(), &st) != 0) return errno == ENOENT ? std::optional(FileKind::kMissing) : std::nullopt;
   return KindOf(st.st_mode);
 }
 

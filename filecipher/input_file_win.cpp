@@ -21,7 +21,8 @@ namespace {
 // Only what the name's attributes tell: opening a pipe or a device to ask would act on it.
 std::optional<FileKind> KindOfPath(const std::string& path) {
   const DWORD attributes = GetFileAttributesW(WideText(path).c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+  if (attributes == INVALID_FILE_ATTRIBUTES)
+    return GetLastError() == ERROR_FILE_NOT_FOUND ? std::optional(FileKind::kMissing) : std::nullopt;
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return FileKind::kFolder;
   if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return FileKind::kDevice;
   return FileKind::kPlain;

@@ -1,8 +1,10 @@
 #include "filecipher/cipher_form.hpp"
 #include "platform/arguments.hpp"
+#include "platform/file_size_signal.hpp"
 #include "platform/qt/gui_application.hpp"
 
 int main(int argc, char** argv) {
+  kit::IgnoreFileSizeSignal();
   const std::vector<std::string> arguments = kit::ArgumentList(argc, argv);
   if (arguments.empty()) return 0;
 

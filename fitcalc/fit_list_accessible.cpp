@@ -100,6 +100,8 @@ class HeaderCellAccessible : public QAccessibleInterface {
     return state;
   }
 
+  int column() const { return column_; }
+
  private:
   QPointer<FitListView> view_;
   int column_;
@@ -137,24 +139,37 @@ int FitListAccessible::rowCount() const { return view()->model() ? view()->model
 
 int FitListAccessible::columnCount() const { return view()->model() ? view()->model()->columnCount() : 0; }
 
+// The header cells come first, as the header row is on screen: a screen reader walking the children
+// reaches the column captions also when the list is empty (a cell's header is found only through a cell).
 int FitListAccessible::childCount() const {
-  return static_cast<int>(std::min<qint64>(INT_MAX, qint64{rowCount()} * columnCount()));
+  return static_cast<int>(std::min<qint64>(INT_MAX, qint64{rowCount() + 1} * columnCount()));
 }
 
 QAccessibleInterface* FitListAccessible::child(int index) const {
   const int columns = columnCount();
   if (index < 0 || columns == 0) return nullptr;
-  return cellAt(index / columns, index % columns);
+  if (index < columns) return columnHeader(index);
+  return cellAt(index / columns - 1, index % columns);
 }
 
 int FitListAccessible::indexOfChild(const QAccessibleInterface* child) const {
-  const auto* cell = child ? const_cast<QAccessibleInterface*>(child)->tableCellInterface() : nullptr;
-  if (!cell || child->parent() != this) return -1;
-  const qint64 index = qint64{cell->rowIndex()} * columnCount() + cell->columnIndex();
+  if (!child || child->parent() != this) return -1;
+  if (const auto* header = dynamic_cast<const HeaderCellAccessible*>(child)) return header->column();
+  const auto* cell = const_cast<QAccessibleInterface*>(child)->tableCellInterface();
+  return cell ? CellChild(cell->rowIndex(), cell->columnIndex(), columnCount()) : -1;
+}
+
+int FitListAccessible::CellChild(int row, int column, int columns) {
+  const qint64 index = (qint64{row} + 1) * columns + column;
   return index < INT_MAX ? static_cast<int>(index) : -1;
 }
 
 QAccessibleInterface* FitListAccessible::childAt(int x, int y) const {
+  const QHeaderView* header = view()->horizontalHeader();
+  const QPoint in_header = header->viewport()->mapFromGlobal(QPoint(x, y));
+  if (header->isVisible() && header->viewport()->rect().contains(in_header)) {
+    return columnHeader(header->logicalIndexAt(in_header));
+  }
   const QModelIndex index = view()->indexAt(view()->viewport()->mapFromGlobal(QPoint(x, y)));
   return index.isValid() ? cellAt(index.row(), index.column()) : nullptr;
 }

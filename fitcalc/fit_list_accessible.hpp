@@ -7,9 +7,9 @@ namespace kit::fitcalc {
 
 class FitListView;
 
-// What a screen reader sees of the result list: a table whose children are its cells, row by row,
-// each read as its text with its column's header cell. Cell interfaces are made when asked for and
-// dropped when the rows are reset or too many have been made, so a long list costs nothing here.
+// What a screen reader sees of the result list: a table whose children are its column header cells,
+// then its cells row by row, each read as its text with its column's header cell. Cell interfaces are made when asked
+// for and dropped when the rows are reset or too many have been made, so a long list costs nothing here.
 class FitListAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
  public:
   explicit FitListAccessible(FitListView* view);
@@ -17,6 +17,8 @@ class FitListAccessible : public QAccessibleWidget, public QAccessibleTableInter
 
   // Makes every FitListView answer with this interface.
   static void Install();
+  // The child index of a cell in a list of `columns` columns; -1 past what an index can count.
+  static int CellChild(int row, int column, int columns);
 
   void* interface_cast(QAccessible::InterfaceType type) override;
   QAccessible::Role role() const override { return QAccessible::Table; }

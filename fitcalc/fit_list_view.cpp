@@ -206,11 +206,11 @@ void FitListView::rowsInserted(const QModelIndex& parent, int start, int end) {
 
 void FitListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   QAbstractItemView::currentChanged(current, previous);
-  // A screen reader announces the cell that became current; cells are the list's children row by row.
-  const int64_t child = int64_t{current.row()} * ColumnCount() + current.column();
-  if (QAccessible::isActive() && current.isValid() && hasFocus() && child < INT_MAX) {
+  // A screen reader announces the cell that became current.
+  const int child = FitListAccessible::CellChild(current.row(), current.column(), ColumnCount());
+  if (QAccessible::isActive() && current.isValid() && hasFocus() && child >= 0) {
     QAccessibleEvent event(this, QAccessible::Focus);
-    event.setChild(static_cast<int>(child));
+    event.setChild(child);
     QAccessible::updateAccessibility(&event);
   }
 }

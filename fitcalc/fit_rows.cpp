@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <functional>
+#include <memory>
 
 namespace kit::fitcalc {
 namespace {
@@ -42,24 +44,44 @@ struct Keyed {
   uint32_t index;
 };
 
+// Asks whether a sort is to stop once every kRowsPerCheck rows, so that asking costs nothing.
+class StopCheck {
+ public:
+  explicit StopCheck(const std::function<bool()>& stopped) : stopped_(stopped) {}
+
+  // Counts one row; true once the sort is to stop.
+  bool Row() {
+    if (++rows_ % kRowsPerCheck == 0 && stopped_ && stopped_()) stop_ = true;
+    return stop_;
+  }
+  bool stop() const { return stop_; }
+
+ private:
+  static constexpr size_t kRowsPerCheck = size_t{1} << 16;
+  const std::function<bool()>& stopped_;
+  size_t rows_ = 0;
+  bool stop_ = false;
+};
+
 // Stable sort of `count` rows by key: a byte-wise radix sort from the lowest byte, which skips the
 // bytes all keys share (remainders mostly differ in one or two), or a merge sort for few rows.
-// Either way a descending sort is an ascending one of the complemented keys.
-void SortByKey(Keyed* rows, size_t count, bool descending, std::vector<Keyed>& buffer) {
+// Either way a descending sort is an ascending one of the complemented keys. False when `check` stopped
+// it, the rows then in no particular order.
+bool SortByKey(Keyed* rows, size_t count, bool descending, Keyed* buffer, StopCheck& check) {
   const uint64_t flip = descending ? ~uint64_t{0} : 0;
   if (count < 512) {
     std::stable_sort(rows, rows + count,
                      [flip](const Keyed& a, const Keyed& b) { return (a.key ^ flip) < (b.key ^ flip); });
-    return;
+    return true;
   }
   std::array<std::array<size_t, 256>, 8> counts{};
   for (size_t i = 0; i < count; ++i) {
+    if (check.Row()) return false;
     const uint64_t key = rows[i].key ^ flip;
     for (int byte = 0; byte < 8; ++byte) ++counts[byte][(key >> (8 * byte)) & 0xFF];
   }
-  if (buffer.size() < count) buffer.resize(count);
   Keyed* from = rows;
-  Keyed* to = buffer.data();
+  Keyed* to = buffer;
   for (int byte = 0; byte < 8; ++byte) {
     const int shift = 8 * byte;
     if (counts[byte][((rows[0].key ^ flip) >> shift) & 0xFF] == count) continue;
@@ -69,10 +91,14 @@ void SortByKey(Keyed* rows, size_t count, bool descending, std::vector<Keyed>& b
       next[digit] = start;
       start += counts[byte][digit];
     }
-    for (size_t i = 0; i < count; ++i) to[next[((from[i].key ^ flip) >> shift) & 0xFF]++] = from[i];
+    for (size_t i = 0; i < count; ++i) {
+      if (check.Row()) return false;
+      to[next[((from[i].key ^ flip) >> shift) & 0xFF]++] = from[i];
+    }
     std::swap(from, to);
   }
   if (from != rows) std::copy(from, from + count, rows);
+  return true;
 }
 
 }  // namespace
@@ -157,19 +183,25 @@ uint64_t FitRows::SizesKey(const uint64_t* row, int skip) const {
   return key;
 }
 
-std::vector<uint32_t> FitRows::SortedOrder(int column, bool descending) const {
+std::vector<uint32_t> FitRows::SortedOrder(int column, bool descending, const std::function<bool()>& stopped) const {
   // Sorting (key, index) pairs keeps the comparisons in cache. Sizes texts are sorted by the ranks
   // of their first kKeyRanks items, then each run of equal keys whose rows go on by the next ones.
-  std::vector<Keyed> keyed(count_);
+  StopCheck check(stopped);
+  // Left unset until written, so that the pages of a large sort are first touched by loops that
+  // check `stopped`, not by a fill with zeros that no Cancel could stop.
+  const auto keyed = std::make_unique_for_overwrite<Keyed[]>(count_);
   for (size_t row = 0; row < count_; ++row) {
+    if (check.Row()) return {};
     const uint32_t index = Index(row);
     const uint64_t* found = Found(index);
     // Remainders get their sign bit flipped so that they order as unsigned keys.
     keyed[row] = {column == 0 ? found[0] ^ (uint64_t{1} << 63) : SizesKey(found, 0), index};
   }
-  std::vector<Keyed> buffer;
-  auto sort_run = [&](size_t begin, size_t end) { SortByKey(keyed.data() + begin, end - begin, descending, buffer); };
-  sort_run(0, count_);
+  const auto buffer = std::make_unique_for_overwrite<Keyed[]>(count_);
+  auto sort_run = [&](size_t begin, size_t end) {
+    return SortByKey(keyed.get() + begin, end - begin, descending, buffer.get(), check);
+  };
+  if (!sort_run(0, count_)) return {};
 
   struct Run {
     size_t begin, end;
@@ -186,8 +218,11 @@ std::vector<uint32_t> FitRows::SortedOrder(int column, bool descending) const {
       // A key whose last rank is 0 holds the whole text; equal ones are equal texts.
       if (j - i > 1 && (keyed[i].key & ((1u << kRankBits) - 1)) != 0) {
         const int skip = run.skip + kKeyRanks;
-        for (size_t k = i; k < j; ++k) keyed[k].key = SizesKey(Found(keyed[k].index), skip);
-        sort_run(i, j);
+        for (size_t k = i; k < j; ++k) {
+          if (check.Row()) return {};
+          keyed[k].key = SizesKey(Found(keyed[k].index), skip);
+        }
+        if (!sort_run(i, j)) return {};
         runs.push_back({i, j, skip});
       }
       i = j;

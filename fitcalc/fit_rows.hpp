@@ -2,6 +2,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,9 @@ class FitRows {
 
   // The display order stably sorted by column 0 (remainders, as numbers) or column 1 (sizes texts,
   // as text, a prefix first), as found-row indexes; descending exchanges the rows compared. Only
-  // reads the rows, so it may run beside readers of the rows.
-  std::vector<uint32_t> SortedOrder(int column, bool descending) const;
+  // reads the rows, so it may run beside readers of the rows. `stopped` is asked every few
+  // thousand rows of each pass; once it answers true the sort gives up and returns no order.
+  std::vector<uint32_t> SortedOrder(int column, bool descending, const std::function<bool()>& stopped = {}) const;
   // Puts rows in an order made by SortedOrder since the last append.
   void SetOrder(std::vector<uint32_t> order) { order_ = std::move(order); }
   void Sort(int column, bool descending) { SetOrder(SortedOrder(column, descending)); }

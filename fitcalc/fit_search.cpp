@@ -30,7 +30,7 @@ void FitSearch::Drop() {
 
 void FitSearch::Fill() {
   for (int j = chosen_.back() - 1; j >= 1; --j) {
-    if (remainder_ >= sizes_[j]) Take(j);
+    if (Wrapped() >= sizes_[j]) Take(j);
   }
 }
 
@@ -51,7 +51,7 @@ bool FitSearch::StepBack() {
 bool FitSearch::Run(FitRows& rows, uint64_t max_steps) {
   for (; !over_ && max_steps > 0; --max_steps) {
     Fill();
-    if (remainder_ >= 0 && !rows.Append(remainder_, chosen_set_)) {
+    if (remainder_ >= 0 && remainder_ <= INT32_MAX && !rows.Append(remainder_, chosen_set_)) {
       stopped_full_ = over_ = true;
       break;
     }

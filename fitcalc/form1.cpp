@@ -203,9 +203,12 @@ void TForm1::StartSlice(std::shared_ptr<FitSearch> search) {
                      std::chrono::steady_clock::now() < slice_end);
           },
       .done = [this, slice](const JobOutcome& outcome) { SliceEnded(slice, outcome); },
+      // Each slice is a job of its own, whose count starts at 0: the dialog, asked as the slice
+      // starts, shows the rows found before it until the slice has counted more.
       .describe =
-          [](JobControl& control) {
-            return QStringLiteral("Поиск сочетаний…\nНайдено строк: %1").arg(Count(control.done()));
+          [found_before](JobControl& control) {
+            return QStringLiteral("Поиск сочетаний…\nНайдено строк: %1")
+                .arg(Count(std::max<uint64_t>(found_before, control.done())));
           },
   });
 }
@@ -261,7 +264,11 @@ void TForm1::ListView1ColumnClick(int column) {
   BeginWork();
   auto order = std::make_shared<std::vector<uint32_t>>();
   jobs_.Start({
-      .work = [&rows, request, order](JobControl&) { *order = rows.SortedOrder(request.column, request.descending); },
+      // Cancel and closing the window stop the sort itself, not just the wait for it.
+      .work =
+          [&rows, request, order](JobControl& control) {
+            *order = rows.SortedOrder(request.column, request.descending, [&control] { return control.cancelled(); });
+          },
       .done =
           [=, this](const JobOutcome& outcome) {
             EndWork();

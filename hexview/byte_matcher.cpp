@@ -69,20 +69,28 @@ struct Sse2Lanes {
 }  // namespace
 
 ByteMatcher::ByteMatcher(SearchPattern pattern) : pattern_(std::move(pattern)) {
-  length_ = pattern_.length();
+  min_length_ = pattern_.min_length();
+  max_length_ = pattern_.max_length();
   matches_zeros_ = pattern_.matches_zeros();
-  if (length_ == 0) return;
+  if (min_length_ == 0) return;
 
+  // Candidates for the probes: the byte positions that every match has at the same
+  // distance from its start, up to and into the first unit whose strings differ in length.
   std::vector<Candidate> candidates;
   bool exact = true;
+  size_t offset = 0;
   for (const auto& unit : pattern_.units) {
     exact = exact && unit.size() == 1;
-    for (size_t i = 0; i < unit.front().size(); ++i) {
-      Candidate c{candidates.size(), {}, 0};
+    size_t shortest = unit.front().size();
+    for (const std::string& alternative : unit) shortest = std::min(shortest, alternative.size());
+    for (size_t i = 0; i < shortest; ++i) {
+      Candidate c{offset + i, {}, 0};
       for (const std::string& alternative : unit) c.bytes.insert(static_cast<unsigned char>(alternative[i]));
       for (const unsigned char b : c.bytes) c.score += Commonness(b);
       candidates.push_back(std::move(c));
     }
+    if (std::any_of(unit.begin(), unit.end(), [&](const std::string& a) { return a.size() != shortest; })) break;
+    offset += shortest;
   }
   if (exact)
     for (const auto& unit : pattern_.units) exact_ += unit.front();
@@ -109,23 +117,26 @@ ByteMatcher::ByteMatcher(SearchPattern pattern) : pattern_(std::move(pattern)) {
   for (const unsigned char b : second_.bytes) second_bytes_[b] = true;
 }
 
-bool ByteMatcher::MatchesAt(const unsigned char* at) const {
-  if (!exact_.empty()) return std::memcmp(at, exact_.data(), length_) == 0;
+size_t ByteMatcher::MatchLength(const unsigned char* at, size_t available) const {
+  if (available < min_length_) return 0;
+  if (!exact_.empty()) return std::memcmp(at, exact_.data(), min_length_) == 0 ? min_length_ : 0;
+  size_t length = 0;
   for (const auto& unit : pattern_.units) {
-    const size_t size = unit.front().size();
-    const bool any = std::any_of(unit.begin(), unit.end(), [&](const std::string& alternative) {
-      return std::memcmp(at, alternative.data(), size) == 0;
+    // At most one string of a unit can match: none begins another.
+    const auto hit = std::find_if(unit.begin(), unit.end(), [&](const std::string& alternative) {
+      return alternative.size() <= available - length &&
+             std::memcmp(at + length, alternative.data(), alternative.size()) == 0;
     });
-    if (!any) return false;
-    at += size;
+    if (hit == unit.end()) return 0;
+    length += hit->size();
   }
-  return true;
+  return length;
 }
 
 size_t ByteMatcher::Find(std::span<const unsigned char> bytes, size_t from) const {
-  if (length_ == 0 || bytes.size() < length_ || from > bytes.size() - length_) return npos;
+  if (min_length_ == 0 || bytes.size() < min_length_ || from > bytes.size() - min_length_) return npos;
   const unsigned char* hay = bytes.data();
-  const size_t last = bytes.size() - length_;
+  const size_t last = bytes.size() - min_length_;
   size_t s = from;
 #ifdef KIT_X86_SCAN
   if (probe_bytes_ > 0) {
@@ -136,7 +147,8 @@ size_t ByteMatcher::Find(std::span<const unsigned char> bytes, size_t from) cons
   }
 #endif
   for (; s <= last; ++s)
-    if (first_bytes_[hay[s + first_.position]] && second_bytes_[hay[s + second_.position]] && MatchesAt(hay + s))
+    if (first_bytes_[hay[s + first_.position]] && second_bytes_[hay[s + second_.position]] &&
+        MatchLength(hay + s, bytes.size() - s) != 0)
       return s;
   return npos;
 }

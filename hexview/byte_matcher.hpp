@@ -10,21 +10,24 @@ namespace kit::hexview {
 
 // Finds a pattern in a buffer. Two positions of the pattern whose bytes are rare in
 // files are scanned for sixteen or thirty-two at a time; only where both agree is the
-// whole pattern compared.
+// whole pattern compared. The positions are taken from the part of the pattern that
+// lies at the same distance from the start in every match.
 class ByteMatcher {
  public:
   static constexpr size_t npos = static_cast<size_t>(-1);
 
   explicit ByteMatcher(SearchPattern pattern);
 
-  size_t length() const { return length_; }
+  // The shortest and the longest match.
+  size_t min_length() const { return min_length_; }
+  size_t max_length() const { return max_length_; }
   bool matches_zeros() const { return matches_zeros_; }
 
   // The first match that starts at or after `from` and lies wholly within `bytes`.
   size_t Find(std::span<const unsigned char> bytes, size_t from) const;
 
-  // Whether the pattern matches the `length()` bytes at `at`.
-  bool MatchesAt(const unsigned char* at) const;
+  // The length of the match at `at`, of the `available` bytes there; 0 for none.
+  size_t MatchLength(const unsigned char* at, size_t available) const;
 
   // The bytes the scan looks for at one position of the pattern, repeated to fill four.
   struct Probe {
@@ -34,7 +37,8 @@ class ByteMatcher {
 
  private:
   SearchPattern pattern_;
-  size_t length_ = 0;
+  size_t min_length_ = 0;
+  size_t max_length_ = 0;
   bool matches_zeros_ = false;
   std::string exact_;    // the pattern's bytes when no unit has alternatives
   int probe_bytes_ = 0;  // 1, 2 or 4 bytes a probe compares; 0 for the byte-by-byte scan

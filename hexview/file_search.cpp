@@ -10,16 +10,17 @@ namespace kit::hexview {
 
 SearchOutcome SearchFile(SearchSource& source, uint64_t file_end, const ByteMatcher& matcher, uint64_t first,
                          uint64_t last, SearchProgress& progress, size_t block_size) {
-  const size_t length = matcher.length();
-  if (length == 0 || file_end < length) return {};
-  last = std::min(last, file_end - length + 1);
+  const size_t shortest = matcher.min_length();
+  const size_t longest = matcher.max_length();
+  if (shortest == 0 || file_end < shortest) return {};
+  last = std::min(last, file_end - shortest + 1);
   if (first >= last) return {};
   // The bytes a match in [first, last) can touch.
-  const uint64_t stop = last + length - 1;
-  const size_t carry_room = length - 1;
+  const uint64_t stop = std::min(last + longest - 1, file_end);
+  const size_t carry_room = longest - 1;
   std::vector<unsigned char> buffer;
   try {
-    buffer.resize(carry_room + std::max(block_size, length));
+    buffer.resize(carry_room + std::max(block_size, longest));
   } catch (const std::bad_alloc&) {
     return {SearchOutcome::kOutOfMemory, first, 0};
   }
@@ -37,7 +38,7 @@ SearchOutcome SearchFile(SearchSource& source, uint64_t file_end, const ByteMatc
       // A hole holds only zeros: a match inside it is at its start at the latest, and
       // a match across its ends needs no more than the pattern's length of them.
       const uint64_t span = extent.end - pos;
-      fresh = static_cast<size_t>(std::min<uint64_t>(span, matcher.matches_zeros() ? length : carry_room));
+      fresh = static_cast<size_t>(std::min<uint64_t>(span, matcher.matches_zeros() ? longest : carry_room));
       std::memset(buffer.data() + carried, 0, fresh);
       advance = span;
     } else {
@@ -55,7 +56,11 @@ SearchOutcome SearchFile(SearchSource& source, uint64_t file_end, const ByteMatc
     const size_t total = carried + fresh;
     const uint64_t buffer_start = pos - carried;
     const size_t at = matcher.Find(std::span(buffer.data(), total), 0);
-    if (at != ByteMatcher::npos && buffer_start + at < last) return {SearchOutcome::kFound, buffer_start + at, 0};
+    // A match in the buffer's last `carry_room` bytes waits for the next block, unless no
+    // more comes: a longer one that starts before it may reach past the buffer's end.
+    const bool settled = at != ByteMatcher::npos && (at + carry_room < total || pos + advance >= stop);
+    if (settled && buffer_start + at < last)
+      return {SearchOutcome::kFound, buffer_start + at, 0, matcher.MatchLength(buffer.data() + at, total - at)};
 
     pos += advance;
     // After a skipped stretch of hole the bytes before `pos` are still zeros.

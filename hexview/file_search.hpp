@@ -45,6 +45,7 @@ struct SearchOutcome {
   Kind kind = kNotFound;
   uint64_t offset = 0;  // the match; the failed read; where the file's data ended
   int error = 0;        // errno of a failed read
+  size_t length = 0;    // of the match
 };
 
 // Finds the first match that starts in [first, last) and ends by `file_end`, reading

@@ -25,6 +25,8 @@
 #include "hexview/int_to_base_str.hpp"
 #include "hexview/page_cells.hpp"
 #include "hexview/paint_box.hpp"
+#include "hexview/row_rule.hpp"
+#include "hexview/shortening.hpp"
 #include "hexview/size_line.hpp"
 #include "platform/error_text.hpp"
 #include "platform/io_error.hpp"
@@ -215,11 +217,31 @@ void TForm1::ShowSizeLine() {
   status_text_->setText(QString::fromStdString(SizeLine(model_.file_size(), separator)));
 }
 
+void TForm1::FollowSize() {
+  if (model_.file_open()) ShowSizeLine();
+  column_shift_ = ColumnShift();
+  SyncScrollBar();
+  PaintBox1->update();
+}
+
+void TForm1::NoteShortening() {
+  const std::optional<Shortening> shortening = model_.TakeShortening();
+  if (!shortening) return;
+  FollowSize();
+  dialogs_.show_info(this, QString::fromStdString(ShorteningText(*shortening)));
+}
+
 void TForm1::FormPaint(QPainter& painter) {
   ++paint_count_;
   painter.fillRect(PaintBox1->rect(), kViewColour);
   const std::vector<unsigned char> page = model_.ReadPage();
-  if (page.empty()) return;
+  // The page was read at the shortened size already; the rest of the window follows
+  // once the paint is over.
+  if (model_.shortening_noted()) QMetaObject::invokeMethod(this, &TForm1::NoteShortening, Qt::QueuedConnection);
+  if (page.empty()) {
+    ShowRowsToScreenReaders({});
+    return;
+  }
 
   painter.setFont(view_font_);
   painter.setPen(kTextColour);
@@ -229,7 +251,9 @@ void TForm1::FormPaint(QPainter& painter) {
   options.column_shift = column_shift_;
   options.marked_first = model_.highlight().offset;
   options.marked_end = model_.highlight().offset + model_.highlight().length;
-  for (const PageCell& cell : PageCells(model_.file_size(), model_.top_row(), page, options)) {
+  const std::vector<PageCell> cells = PageCells(model_.file_size(), model_.top_row(), page, options);
+  ShowRowsToScreenReaders(cells);
+  for (const PageCell& cell : cells) {
     const QStaticText& text = CellText(cell);
     const QSizeF size = text.size();
     painter.fillRect(QRectF(QPointF(cell.x, cell.y), size), cell.marked ? kMarkColour : kViewColour);
@@ -237,6 +261,22 @@ void TForm1::FormPaint(QPainter& painter) {
     painter.drawStaticText(cell.x, cell.y, text);
     if (cell.marked) painter.setPen(kTextColour);
   }
+}
+
+// The rows on screen become the view's accessible text; the current one (that of the
+// highlight where it is on screen, else the first) is also the scroll bar's description,
+// which a screen reader reads as the focus moves through the file.
+void TForm1::ShowRowsToScreenReaders(const std::vector<PageCell>& cells) {
+  QStringList rows;
+  for (const std::string& row : RowTexts(cells)) rows << QString::fromStdString(row);
+  int current = rows.isEmpty() ? -1 : 0;
+  const Highlight& highlight = model_.highlight();
+  if (highlight.length > 0 && highlight.offset / kBytesPerRow >= model_.top_row() &&
+      highlight.offset / kBytesPerRow - model_.top_row() < static_cast<uint64_t>(rows.size()))
+    current = static_cast<int>(highlight.offset / kBytesPerRow - model_.top_row());
+  PaintBox1->SetRows(rows, current);
+  if (ScrollBar1->accessibleDescription() != PaintBox1->CurrentRowText())
+    ScrollBar1->setAccessibleDescription(PaintBox1->CurrentRowText());
 }
 
 // Labels of files over 1 TiB have more digits than the fixed layout's label column holds: the byte
@@ -343,6 +383,7 @@ void TForm1::N6Click() {
     return;
   }
   if (!model_.GoToOffset(*offset)) {
+    NoteShortening();
     const uint64_t size = model_.file_size();
     dialogs_.show_message(this, size == 0 ? QStringLiteral("Смещение %1 лежит за концом файла: файл пуст.").arg(*text)
                                           : QStringLiteral("Смещение %1 лежит за концом файла: последнее — %2 (%3).")
@@ -380,6 +421,7 @@ void TForm1::RunSearch(std::unique_ptr<SearchPass> made) {
     dialogs_.show_message(this, QString::fromStdString(IoErrorFromErrno(errno).what()));
     return;
   }
+  NoteShortening();  // a file cut before the search began
   const std::shared_ptr<SearchPass> pass = std::move(made);
   jobs_.Start({
       .work = [pass](JobControl&) { pass->Run(); },
@@ -414,7 +456,10 @@ void TForm1::SearchEnded(const SearchPass& pass) {
       if (dialogs_.ask_yes_no(this, text)) RunSearch(search_.Wrap());
       return;
     case SearchEnd::kInform: dialogs_.show_info(this, text); return;
-    case SearchEnd::kFail: dialogs_.show_message(this, text); return;
+    case SearchEnd::kFail:
+      FollowSize();  // the file's end came before its size
+      dialogs_.show_message(this, text);
+      return;
   }
 }
 

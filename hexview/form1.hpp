@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "hexview/find_dialog.hpp"
 #include "hexview/search_session.hpp"
@@ -86,6 +87,7 @@ class TForm1 : public QMainWindow {
   bool ShowFile(const std::string& path, const QString& failure_text);
   void FormPaint(QPainter& painter);
   const QStaticText& CellText(const PageCell& cell);
+  void ShowRowsToScreenReaders(const std::vector<PageCell>& cells);
   int ColumnShift() const;
   void FormResize();
   void ScrollBar1Change(int position);
@@ -97,6 +99,10 @@ class TForm1 : public QMainWindow {
   void MoveTopRowBy(int64_t rows);
   void SyncScrollBar();
   void ShowSizeLine();
+  // The size line, the label column, the scroll range and the view follow the model's size.
+  void FollowSize();
+  // Where the model found its file shorter: follows the new size and tells the user once.
+  void NoteShortening();
   void UpdateCommands();
   // Runs one pass of the search on a worker thread; nothing when `pass` could not be made.
   void RunSearch(std::unique_ptr<SearchPass> pass);

@@ -34,4 +34,27 @@ std::vector<PageCell> PageCells(uint64_t file_size, uint64_t top_row, std::span<
   return cells;
 }
 
+std::vector<std::string> RowTexts(std::span<const PageCell> cells) {
+  std::vector<std::string> rows;
+  std::string hex;
+  std::string chars;
+  const auto end_row = [&] {
+    if (!rows.empty()) rows.back() += hex + "  " + chars;
+    hex.clear();
+    chars.clear();
+  };
+  for (const PageCell& cell : cells) {
+    switch (cell.kind) {
+      case PageCell::kLabel:
+        end_row();
+        rows.push_back(cell.text);
+        break;
+      case PageCell::kHex: hex += " " + cell.text; break;
+      case PageCell::kChar: chars += cell.text; break;
+    }
+  }
+  end_row();
+  return rows;
+}
+
 }  // namespace kit::hexview

@@ -44,4 +44,9 @@ struct PageOptions {
 std::vector<PageCell> PageCells(uint64_t file_size, uint64_t top_row, std::span<const unsigned char> page,
                                 const PageOptions& options = {});
 
+// The rows of a page's cells as text, for a screen reader, one a row that holds bytes:
+// "0x10: 41 42 43  ABC", the label, the hexadecimal values and, after two blanks, the
+// characters (UTF-8).
+std::vector<std::string> RowTexts(std::span<const PageCell> cells);
+
 }  // namespace kit::hexview

@@ -32,7 +32,7 @@ size_t ScanProbes(const unsigned char* hay, size_t from, size_t last, const Byte
     }
     for (uint32_t mask = Lanes::Mask(Lanes::And(ex, ey)); mask != 0; mask &= mask - 1) {
       const size_t at = s + static_cast<size_t>(__builtin_ctz(mask));
-      if (matcher.MatchesAt(hay + at)) {
+      if (matcher.MatchLength(hay + at, last + matcher.min_length() - at) != 0) {
         *found = true;
         return at;
       }

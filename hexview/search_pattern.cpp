@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "hexview/case_folding.hpp"
 #include "platform/cp1251.hpp"
 
 namespace kit::hexview {
@@ -53,9 +54,17 @@ std::u32string Decode(std::string_view text) {
   return out;
 }
 
-std::vector<std::string> Alternatives(std::string first, std::string second) {
-  if (second.size() != first.size() || second == first) return {std::move(first)};
-  return {std::move(first), std::move(second)};
+// `own`, the bytes of `c`, then those of its other cases; `encode` gives a character's
+// bytes, or nothing where the encoding has none.
+template <typename Encode>
+std::vector<std::string> CaseAlternatives(std::string own, char32_t c, Encode encode) {
+  std::vector<std::string> alternatives{std::move(own)};
+  for (const char32_t variant : CaseVariants(c)) {
+    std::string bytes = encode(variant);
+    if (!bytes.empty() && std::find(alternatives.begin(), alternatives.end(), bytes) == alternatives.end())
+      alternatives.push_back(std::move(bytes));
+  }
+  return alternatives;
 }
 
 PatternParse HexBytes(std::string_view text) {
@@ -82,11 +91,13 @@ PatternParse Cp1251Text(std::string_view text, bool ignore_case) {
     return {std::nullopt, "В кодировке Windows-1251 нет символов «" + missing + "»."};
   }
   SearchPattern pattern;
+  const auto cp1251 = [](char32_t c) {
+    Cp1251Encoding bytes = Utf8ToCp1251(Utf8Of(c));
+    return bytes.ok() && bytes.bytes.size() == 1 ? std::move(bytes.bytes) : std::string();
+  };
   for (const char byte : encoded.bytes) {
-    std::string other = byte == 0
-                            ? std::string()
-                            : Utf8ToCp1251(Utf8Of(OtherCase(Cp1251ToUnicode(static_cast<unsigned char>(byte))))).bytes;
-    pattern.units.push_back(ignore_case ? Alternatives(std::string(1, byte), other)
+    const char32_t c = Cp1251ToUnicode(static_cast<unsigned char>(byte));
+    pattern.units.push_back(ignore_case ? CaseAlternatives(std::string(1, byte), c, cp1251)
                                         : std::vector{std::string(1, byte)});
   }
   return {std::move(pattern), {}};
@@ -95,16 +106,28 @@ PatternParse Cp1251Text(std::string_view text, bool ignore_case) {
 PatternParse Utf8Text(std::string_view text, bool ignore_case) {
   SearchPattern pattern;
   for (const char32_t c : Decode(text)) {
-    pattern.units.push_back(ignore_case ? Alternatives(Utf8Of(c), Utf8Of(OtherCase(c))) : std::vector{Utf8Of(c)});
+    pattern.units.push_back(ignore_case ? CaseAlternatives(Utf8Of(c), c, Utf8Of) : std::vector{Utf8Of(c)});
   }
   return {std::move(pattern), {}};
 }
 
 }  // namespace
 
-size_t SearchPattern::length() const {
+size_t SearchPattern::min_length() const {
   size_t length = 0;
-  for (const auto& unit : units) length += unit.front().size();
+  for (const auto& unit : units)
+    length += std::min_element(unit.begin(), unit.end(), [](const std::string& a, const std::string& b) {
+                return a.size() < b.size();
+              })->size();
+  return length;
+}
+
+size_t SearchPattern::max_length() const {
+  size_t length = 0;
+  for (const auto& unit : units)
+    length += std::max_element(unit.begin(), unit.end(), [](const std::string& a, const std::string& b) {
+                return a.size() < b.size();
+              })->size();
   return length;
 }
 
@@ -113,20 +136,6 @@ bool SearchPattern::matches_zeros() const {
     return std::any_of(unit.begin(), unit.end(),
                        [](const std::string& bytes) { return bytes.find_first_not_of('\0') == std::string::npos; });
   });
-}
-
-char32_t OtherCase(char32_t c) {
-  if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2) ||
-      (c >= 0x410 && c <= 0x42F))
-    return c + 0x20;
-  if ((c >= U'a' && c <= U'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7) || (c >= 0x3B1 && c <= 0x3CB && c != 0x3C2) ||
-      (c >= 0x430 && c <= 0x44F))
-    return c - 0x20;
-  if (c >= 0x400 && c <= 0x40F) return c + 0x50;
-  if (c >= 0x450 && c <= 0x45F) return c - 0x50;
-  // Cyrillic pairs laid out upper, lower: Ѡ ѡ … ҁ and Ҋ ҋ … ҿ (Ґ ґ among them).
-  if ((c >= 0x460 && c <= 0x481) || (c >= 0x48A && c <= 0x4BF)) return c ^ 1;
-  return c;
 }
 
 PatternParse ParsePattern(std::string_view text, PatternKind kind, bool ignore_case) {

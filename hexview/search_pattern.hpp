@@ -16,11 +16,14 @@ enum class PatternKind {
 };
 
 // The bytes to find: one unit per character (per byte for hexadecimal bytes), each the
-// byte strings that match it, all of one length, so a match always has the same length.
+// byte strings that match it, the unit's own first. A character and its other cases can
+// differ in length (k and the Kelvin sign), so matches can differ in length; no string of
+// a unit begins another (UTF-8 characters never do), so a match is found without going back.
 struct SearchPattern {
   std::vector<std::vector<std::string>> units;
 
-  size_t length() const;
+  size_t min_length() const;
+  size_t max_length() const;
   // True when a run of zero bytes matches, so the holes of a sparse file can hold a match.
   bool matches_zeros() const;
 };
@@ -30,12 +33,10 @@ struct PatternParse {
   std::string error;  // UTF-8, for the user, when there is no pattern
 };
 
-// `text` is UTF-8 as typed. `ignore_case` applies to the two text kinds: each letter also
-// matches its other case (Latin, Cyrillic, Greek).
+// `text` is UTF-8 as typed. `ignore_case` applies to the two text kinds: each Latin,
+// Greek or Cyrillic letter also matches every letter of the same simple case folding,
+// in Windows-1251 those the code page has.
 PatternParse ParsePattern(std::string_view text, PatternKind kind, bool ignore_case);
-
-// The other case of a letter, or the letter itself.
-char32_t OtherCase(char32_t c);
 
 // An offset typed as decimal ("496") or hexadecimal ("0x1F0", "$1F0", "1F0h"), blanks
 // around it allowed; nothing when it is no number or does not fit 64 bits.

@@ -39,6 +39,8 @@ std::unique_ptr<SearchPass> SearchSession::MakePass(uint64_t first, uint64_t las
   auto pass = std::make_unique<SearchPass>();
   pass->fd.reset(model_.DuplicateFile());
   if (!pass->fd) return nullptr;
+  // A file cut since the view last looked is searched as it is now, and the view says so.
+  model_.CheckSize();
   pass->generation = ++generation_;
   pass->matcher = matcher_;
   pass->size = model_.file_size();
@@ -53,9 +55,7 @@ SearchEnd SearchSession::End(const SearchPass& pass) {
   if (pass.generation != generation_) return {};
   const SearchOutcome& outcome = pass.outcome;
   switch (outcome.kind) {
-    case SearchOutcome::kFound:
-      model_.ShowMatch(outcome.offset, pass.matcher->length());
-      return {SearchEnd::kShowMatch, {}};
+    case SearchOutcome::kFound: model_.ShowMatch(outcome.offset, outcome.length); return {SearchEnd::kShowMatch, {}};
     case SearchOutcome::kNotFound:
       if (!pass.wrapped && pass.start > 0) {
         wrap_start_ = pass.start;
@@ -68,9 +68,14 @@ SearchEnd SearchSession::End(const SearchPass& pass) {
                                     IoErrorFromErrno(outcome.error).what() + "): поиск остановлен."};
     case SearchOutcome::kOutOfMemory: return {SearchEnd::kFail, ErrorBoxText("Out of memory")};
     case SearchOutcome::kShrunk:
+      // The message tells of the shortening; the view only follows it.
+      model_.NoteDataEnd(outcome.offset);
+      model_.TakeShortening();
       return {SearchEnd::kFail,
               "Файл стал короче во время поиска: поиск остановлен на смещении " + Hex(outcome.offset) + "."};
     case SearchOutcome::kEndsBeforeSize:
+      model_.NoteDataEnd(outcome.offset);
+      model_.TakeShortening();
       return {SearchEnd::kFail,
               "Данные файла кончились раньше его размера: поиск остановлен на смещении " + Hex(outcome.offset) + "."};
   }

@@ -65,7 +65,8 @@ class SearchSession {
   const SearchRequest& last_request() const { return last_; }
 
   // A pass from where the view's next search begins to the end of the file; nothing,
-  // with errno set, when no descriptor of the file can be had.
+  // with errno set, when no descriptor of the file can be had. A file cut since the view
+  // looked shortens the view first (the window tells that), and is searched as it is.
   std::unique_ptr<SearchPass> FromView();
   // After the question of kAskWrap: the pass from the top of the file to where the
   // search began.
@@ -73,7 +74,8 @@ class SearchSession {
   // The view's file changed: a pass made before ends with kNothing.
   void Forget() { ++generation_; }
 
-  // What `pass` came to; a match is shown in the view.
+  // What `pass` came to; a match is shown in the view, and a file that ended early
+  // shortens it (told by the text, not again by the view).
   SearchEnd End(const SearchPass& pass);
 
   // The progress dialog's text for a running pass.

@@ -43,13 +43,31 @@ void ViewFile::Close() {
 
 int ViewFile::Duplicate() const { return fd_ ? ::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0) : -1; }
 
-size_t ViewFile::ReadAt(uint64_t offset, std::span<unsigned char> buffer) const {
-  if (!fd_ || buffer.empty()) return 0;
-  ssize_t got;
-  do {
-    got = ::pread(fd_.get(), buffer.data(), buffer.size(), static_cast<off_t>(offset));
-  } while (got < 0 && errno == EINTR);
-  return got > 0 ? static_cast<size_t>(got) : 0;
+uint64_t ViewFile::CurrentSize() const {
+  struct stat st {};
+  if (!fd_ || ::fstat(fd_.get(), &st) != 0) return size_;
+  if (S_ISBLK(st.st_mode)) {
+    const off_t end = ::lseek(fd_.get(), 0, SEEK_END);
+    return end < 0 ? size_ : static_cast<uint64_t>(end);
+  }
+  return static_cast<uint64_t>(st.st_size);
+}
+
+ViewFile::Read ViewFile::ReadAt(uint64_t offset, std::span<unsigned char> buffer) const {
+  Read read;
+  if (!fd_) return read;
+  while (read.bytes < buffer.size()) {
+    const ssize_t got = ::pread(fd_.get(), buffer.data() + read.bytes, buffer.size() - read.bytes,
+                                static_cast<off_t>(offset + read.bytes));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) break;
+    if (got == 0) {
+      read.at_end = true;
+      break;
+    }
+    read.bytes += static_cast<size_t>(got);
+  }
+  return read;
 }
 
 }  // namespace kit::hexview

@@ -8,7 +8,8 @@
 
 namespace kit::hexview {
 
-// The viewed file: opened read-only, never written, its size taken once at the open.
+// The viewed file: opened read-only, never written, its size taken at the open and
+// lowered where its data turn out to end sooner.
 class ViewFile {
  public:
   // Opens a regular file or a block device; anything else (a folder, a pipe, a missing
@@ -18,12 +19,20 @@ class ViewFile {
 
   bool is_open() const { return static_cast<bool>(fd_); }
   uint64_t size() const { return size_; }
+  // The size the file gives now; size() where it cannot be asked.
+  uint64_t CurrentSize() const;
+  // The view's size, once the data were found to end at `size`.
+  void Shorten(uint64_t size) { size_ = size; }
 
   // A new descriptor for the same open file (close-on-exec); -1 when none is open.
   int Duplicate() const;
 
-  // One read of up to buffer.size() bytes at `offset`; the bytes read, 0 on a failure.
-  size_t ReadAt(uint64_t offset, std::span<unsigned char> buffer) const;
+  struct Read {
+    size_t bytes = 0;     // read into the buffer's start
+    bool at_end = false;  // the file ended before the buffer was full (not a failed read)
+  };
+  // Reads at `offset` until the buffer is full, the file ends or a read fails.
+  Read ReadAt(uint64_t offset, std::span<unsigned char> buffer) const;
 
  private:
   UniqueFd fd_;  // on Windows a C runtime descriptor over the file's handle

@@ -57,16 +57,35 @@ int ViewFile::Duplicate() const {
   return fd;
 }
 
-size_t ViewFile::ReadAt(uint64_t offset, std::span<unsigned char> buffer) const {
-  if (!fd_ || buffer.empty()) return 0;
-  OVERLAPPED at{};
-  at.Offset = static_cast<DWORD>(offset);
-  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-  DWORD got = 0;
-  const DWORD wanted = buffer.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(buffer.size());
+uint64_t ViewFile::CurrentSize() const {
+  LARGE_INTEGER size{};
+  if (!fd_ || !GetFileSizeEx(reinterpret_cast<HANDLE>(_get_osfhandle(fd_.get())), &size)) return size_;
+  return static_cast<uint64_t>(size.QuadPart);
+}
+
+ViewFile::Read ViewFile::ReadAt(uint64_t offset, std::span<unsigned char> buffer) const {
+  Read read;
+  if (!fd_) return read;
   const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd_.get()));
-  if (!ReadFile(handle, buffer.data(), wanted, &got, &at)) return 0;
-  return got;
+  while (read.bytes < buffer.size()) {
+    const uint64_t at_offset = offset + read.bytes;
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(at_offset);
+    at.OffsetHigh = static_cast<DWORD>(at_offset >> 32);
+    const size_t left = buffer.size() - read.bytes;
+    const DWORD wanted = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
+    DWORD got = 0;
+    if (!ReadFile(handle, buffer.data() + read.bytes, wanted, &got, &at)) {
+      read.at_end = GetLastError() == ERROR_HANDLE_EOF;
+      break;
+    }
+    if (got == 0) {
+      read.at_end = true;
+      break;
+    }
+    read.bytes += got;
+  }
+  return read;
 }
 
 }  // namespace kit::hexview

@@ -1,9 +1,11 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "hexview/scroll_map.hpp"
+#include "hexview/shortening.hpp"
 #include "hexview/view_file.hpp"
 
 namespace kit::hexview {
@@ -36,7 +38,8 @@ class ViewModel {
   bool MoveBy(int64_t rows);
 
   // The row holding `offset` becomes the first row shown (clamped into the scroll range)
-  // and that byte is highlighted. False, with nothing changed, for an offset past the end.
+  // and that byte is highlighted. False, with nothing changed, for an offset past the end,
+  // also where the file no longer reaches it (the view is shortened then).
   bool GoToOffset(uint64_t offset);
   // Highlights a match and brings its rows on screen: the first row shown moves to the
   // match's row unless all of it is in view already.
@@ -51,9 +54,20 @@ class ViewModel {
   // What Page Down adds before the scroll bar's own step: all but two rows of a page.
   int64_t PageKeyStep() const { return row_count_ > 2 ? row_count_ - 2 : 0; }
 
-  // The visible rows' bytes from the file, read at once; the part the read does not
-  // return stays zero. Empty when nothing is to be drawn.
-  std::vector<unsigned char> ReadPage() const;
+  // The visible rows' bytes from the file, read at once; the part a failed read does
+  // not return stays zero. Where the file ends before the view's size, the view is
+  // shortened to its end first, the first row moving up where the range no longer
+  // reaches it. Empty when nothing is to be drawn.
+  std::vector<unsigned char> ReadPage();
+
+  // Before a search: a file that gives a size below the view's shortens the view.
+  void CheckSize();
+  // A read found no byte at `offset`, below the view's size: the view is shortened to
+  // where the file's data end.
+  void NoteDataEnd(uint64_t offset);
+  // The shortening noted since the last call, once; nothing when there was none.
+  std::optional<Shortening> TakeShortening();
+  bool shortening_noted() const { return shortening_.has_value(); }
 
   bool loaded() const { return loaded_; }
   bool file_open() const { return file_.is_open(); }
@@ -70,6 +84,14 @@ class ViewModel {
   uint64_t top_row_ = 0;
   ScrollMap scroll_{kDesignMaxRow};
   Highlight highlight_;
+  std::optional<Shortening> shortening_;
+
+  // The data end at `size`, below the view's size: the size, the scroll range, the first
+  // row and the highlight follow, and a shortening is noted to be told.
+  void Shorten(uint64_t size);
+  // Where the file's data end, known to be at `bound` or before it.
+  uint64_t DataEndAtMost(uint64_t bound) const;
+  bool HasByteAt(uint64_t offset) const;
 };
 
 }  // namespace kit::hexview

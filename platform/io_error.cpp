@@ -18,6 +18,7 @@ std::string IoErrorMessage(int code) {
     case 100: return "Read beyond end of file";
     case 101: return "Disk full";
     case 106: return "Invalid numeric input";
+    case 223: return "Файл превысил допустимый размер";
     default: return "I/O error " + std::to_string(code);
   }
 }
@@ -30,6 +31,7 @@ IoError IoErrorFromErrno(int sys_errno) {
     case EACCES:
     case EPERM: return IoError(5, sys_errno);
     case ENOSPC: return IoError(101, sys_errno);
+    case EFBIG: return IoError(223, sys_errno);
     default: return IoError(sys_errno, sys_errno, "I/O error " + std::to_string(sys_errno));
   }
 }

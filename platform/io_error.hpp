@@ -22,11 +22,12 @@ class IoError : public std::runtime_error {
 
 // The message for a platform error code: 2 "File not found", 3 "Invalid filename",
 // 4 "Too many open files", 5 "File access denied", 100 "Read beyond end of file",
-// 101 "Disk full", 106 "Invalid numeric input", any other "I/O error N".
+// 101 "Disk full", 106 "Invalid numeric input", 223 (the system's code for a file grown
+// past the size it may have) "Файл превысил допустимый размер", any other "I/O error N".
 std::string IoErrorMessage(int code);
 
-// The error for an errno: ENOENT, ENAMETOOLONG, EMFILE, EACCES/EPERM and ENOSPC take
-// the codes 2, 3, 4, 5 and 101 and their messages; any other errno gives
+// The error for an errno: ENOENT, ENAMETOOLONG, EMFILE, EACCES/EPERM, ENOSPC and EFBIG
+// take the codes 2, 3, 4, 5, 101 and 223 and their messages; any other errno gives
 // "I/O error N" with the errno value (EIO is "I/O error 5", not "File access denied").
 IoError IoErrorFromErrno(int sys_errno);
 

@@ -158,6 +158,27 @@ def texts_of(root):
     return found
 
 
+def hidden_or_nameless_labels(root):
+    """The labels anywhere in the tree, hidden ones included, that a screen reader would meet without a text
+    any eye sees: hidden, or without a name. A hidden widget is passed over in reading, but it is still in the
+    tree, where a screen reader's lists and searches find it."""
+    faults = []
+
+    def visit(node, depth):
+        if depth > 40:
+            return
+        if node.get_role() == Atspi.Role.LABEL:
+            if not node.get_state_set().contains(Atspi.StateType.VISIBLE):
+                faults.append(f"a hidden label is in the tree: {node.get_name()!r}")
+            elif not node.get_name():
+                faults.append("a label without a name")
+        for child in children(node):
+            visit(child, depth + 1)
+
+    visit(root, 0)
+    return faults
+
+
 def missing(expected, found):
     """The expected texts (strings, or patterns for texts that vary) that are not among found."""
     return [e.pattern if isinstance(e, re.Pattern) else e for e in expected
@@ -213,10 +234,12 @@ def press(window, role, name):
 # --- The windows: how each is started, and the texts it shows --------------------------------------------
 
 class Case:
-    def __init__(self, program, args, texts, ready=None, popup=None, hidden=(), unseen=(), env=None, prepare=None):
+    def __init__(self, program, args, texts, ready=None, popup=None, hidden=(), unseen=(), env=None, prepare=None,
+                 first=()):
         self.program = program
         self.args = args
         self.texts = texts  # every text the window shows
+        self.first = first  # texts the window shows as it opens, before prepare (an empty list's headers)
         self.ready = ready  # window -> true once its work has ended and the texts are there
         self.popup = popup  # the items of the list's popup menu
         self.hidden = hidden  # texts that must not be read out
@@ -269,15 +292,19 @@ def hexview(scratch):
     path = os.path.join(scratch, "bytes.bin")
     with open(path, "wb") as f:
         f.write(bytes(range(256)) * 3 + bytes(255))
+    # The rows on screen are the view's text; the current one, the first here, is also the scroll bar's description.
+    first_row = "0x0: " + " ".join(f"{b:02X}" for b in range(16)) + "  " + "." * 16
     return Case("hexview", [path],
                 ["bytes.bin", "Файл", "Открыть", "Поиск", "Найти...", "Найти далее", "Перейти к смещению...",
-                 "Размер файла:1023 Б (0x3FF)"])
+                 "Размер файла:1023 Б (0x3FF)", first_row,
+                 re.compile(re.escape(first_row) + r"\n0x10: 10 11 12 .*\n0x1A0: A0 A1 .*", re.S)])
 
 
 def fitcalc(scratch):
     return Case("fitcalc", [],
                 ["Form1", "4500", "100 диск1\n500 диск2\n4100 диск3\n0", "Посчитать", "Остаток", "Размеры элементов",
                  "0 4100 100 ", "0 500 100 "],
+                first=["Остаток", "Размеры элементов"],
                 prepare=lambda window: press(window, Atspi.Role.PUSH_BUTTON, "Посчитать"),
                 ready=lambda window: rows(window) > 0,
                 popup=["Сортировать по столбцу «Остаток»", "Сортировать по столбцу «Размеры элементов»"])
@@ -301,15 +328,23 @@ def walk(bin_dir, scratch, case):
     program = Program(bin_dir, case.program, case.args, scratch, case.env)
     try:
         window = program.window()
+        faults = []
+        if case.first:
+            try:
+                pump_until(f"the first texts of {program.name}", lambda: not missing(case.first, texts_of(window)))
+            except AssertionError:
+                faults += [f"{program.name}: not read as it opens: {text!r}"
+                           for text in missing(case.first, texts_of(window))]
         if case.prepare:
             case.prepare(window)
         if case.ready:
             pump_until(f"the rows of {program.name}", lambda: case.ready(window))
         found = texts_of(window)
-        faults = [f"{program.name}: not read: {text!r}" for text in missing(case.texts, found)]
+        faults += [f"{program.name}: not read: {text!r}" for text in missing(case.texts, found)]
         faults += [f"{program.name}: read out, though hidden: {text!r}" for text in case.hidden if
                    any(text in f for f in found)]
         faults += [f"{program.name}: read out, though never seen: {text!r}" for text in case.unseen if text in found]
+        faults += [f"{program.name}: {fault}" for fault in hidden_or_nameless_labels(window)]
         if case.popup:
             menu = popup_menu(program, find(window, Atspi.Role.TABLE))
             faults += [f"{program.name}: popup menu item not read: {text!r}"

@@ -1,6 +1,7 @@
 // Search throughput of the viewer's find over a whole file, and the time to find the one
 // match in the last MiB of a 1 TiB sparse file.
-//   hexview_search_bench scan FILE TEXT [RUNS]   best of RUNS searches for TEXT (Windows-1251)
+//   hexview_search_bench scan FILE TEXT [RUNS [HOW]]   best of RUNS searches for TEXT, HOW being
+//       cp1251 (the default), cp1251-nocase or utf8-nocase
 //   hexview_search_bench sparse DIR              1 TiB sparse file in DIR, one match near its end
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -48,9 +49,10 @@ Timed SearchWhole(int fd, uint64_t size, const ByteMatcher& matcher) {
   return {outcome, std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(), CpuSeconds() - cpu};
 }
 
-ByteMatcher MatcherFor(const std::string& text) {
-  const kit::hexview::PatternParse parse =
-      kit::hexview::ParsePattern(text, kit::hexview::PatternKind::kCp1251Text, false);
+ByteMatcher MatcherFor(const std::string& text, const std::string& how = "cp1251") {
+  const auto kind =
+      how == "utf8-nocase" ? kit::hexview::PatternKind::kUtf8Text : kit::hexview::PatternKind::kCp1251Text;
+  const kit::hexview::PatternParse parse = kit::hexview::ParsePattern(text, kind, how != "cp1251");
   if (!parse.pattern) {
     std::fprintf(stderr, "%s\n", parse.error.c_str());
     std::exit(2);
@@ -58,14 +60,14 @@ ByteMatcher MatcherFor(const std::string& text) {
   return ByteMatcher(*parse.pattern);
 }
 
-int Scan(const char* path, const std::string& text, int runs) {
+int Scan(const char* path, const std::string& text, int runs, const std::string& how) {
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0) {
     std::perror(path);
     return 1;
   }
-  const ByteMatcher matcher = MatcherFor(text);
+  const ByteMatcher matcher = MatcherFor(text, how);
   double best = 1e30;
   double best_cpu = 1e30;
   SearchOutcome outcome;
@@ -116,8 +118,9 @@ int Sparse(const std::string& dir) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "scan" && argc >= 4) return Scan(argv[2], argv[3], argc > 4 ? std::atoi(argv[4]) : 3);
+  if (mode == "scan" && argc >= 4 && argc <= 6)
+    return Scan(argv[2], argv[3], argc > 4 ? std::atoi(argv[4]) : 3, argc > 5 ? argv[5] : "cp1251");
   if (mode == "sparse" && argc == 3) return Sparse(argv[2]);
-  std::fprintf(stderr, "usage: %s scan FILE TEXT [RUNS] | sparse DIR\n", argv[0]);
+  std::fprintf(stderr, "usage: %s scan FILE TEXT [RUNS [cp1251|cp1251-nocase|utf8-nocase]] | sparse DIR\n", argv[0]);
   return 2;
 }

@@ -29,7 +29,7 @@ void SecondStarts::Send(std::vector<HandOffMessage> messages, SessionEnd end) {
     ++failures_;
     return;
   }
-  bool sent = true;
+  HandOffSent sent = HandOffSent::kTaken;
   switch (end) {
     case SessionEnd::kWhole:
       sent = SendHandOffMessages(socket, messages);
@@ -49,7 +49,7 @@ void SecondStarts::Send(std::vector<HandOffMessage> messages, SessionEnd end) {
       break;
     }
   }
-  if (!sent) ++failures_;
+  if (sent != HandOffSent::kTaken) ++failures_;
 }
 
 void SecondStarts::Join() {

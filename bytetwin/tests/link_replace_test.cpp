@@ -4,16 +4,23 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
 #include <random>
 #include <sstream>
 
 #include "bytetwin/file_kind.hpp"
 #include "bytetwin/link_report.hpp"
+#include "dupfinder/tests/bind_mount.hpp"
 #include "platform/tests/file_bytes.hpp"
 
 namespace kit::bytetwin {
@@ -26,6 +33,21 @@ struct stat StatOf(const fs::path& path) {
   struct stat st {};
   ::lstat(path.c_str(), &st);
   return st;
+}
+
+// Every extended attribute of `path` (the access list among them), by name.
+std::map<std::string, std::string> Attributes(const fs::path& path) {
+  std::map<std::string, std::string> attributes;
+  char names[4096];
+  const ssize_t size = ::llistxattr(path.c_str(), names, sizeof names);
+  for (ssize_t at = 0; at < size;) {
+    const std::string name(names + at);
+    at += static_cast<ssize_t>(name.size()) + 1;
+    char value[4096];
+    const ssize_t n = ::lgetxattr(path.c_str(), name.c_str(), value, sizeof value);
+    attributes[name] = std::string(value, static_cast<size_t>(std::max<ssize_t>(n, 0)));
+  }
+  return attributes;
 }
 
 std::string RandomBytes(size_t n, unsigned seed) {
@@ -101,9 +123,9 @@ class LinkReplaceTest : public ::testing::Test {
     return volumes_.back()->ok() ? volumes_.back().get() : nullptr;
   }
 
-  LinkReplacement Run(bool hard_links) {
+  LinkReplacement Run(bool hard_links, LinkPlaces* places = nullptr) {
     dup::Progress progress;
-    return ReplaceWithLinks(store_, hard_links, progress);
+    return ReplaceWithLinks(store_, hard_links, progress, places);
   }
 
   static std::vector<LinkStatus> Statuses(const LinkReplacement& replacement) {
@@ -235,6 +257,235 @@ TEST_F(LinkReplaceTest, RowsThatCannotBeReplacedKeepTheirFiles) {
   dup::RowStore copy = store_;
   UncheckReplaced(copy, replacement);
   for (size_t i = 0; i < copy.rows.size(); ++i) EXPECT_EQ(copy.rows[i].checked, store_.rows[i].checked);
+}
+
+// A hard link would hand the checked path the kept copy's owner, rights, access list
+// and extended attributes. Where they differ the path stays the file it was, with all
+// of its own, and the report names what differs; where they match it is linked.
+TEST_F(LinkReplaceTest, HardLinksOnlyWhereOwnerRightsAndAttributesMatch) {
+  const auto run = [](const std::string& command) { return std::system((command + " 2>/dev/null").c_str()) == 0; };
+  const auto set = [](const fs::path& path, const char* name, const char* value) {
+    return ::setxattr(path.c_str(), name, value, std::strlen(value), 0) == 0;
+  };
+  struct Case {
+    const char* name;
+    mode_t kept_mode, checked_mode;
+    // Gives the pair the rest of what tells them apart; false where this system cannot.
+    std::function<bool(const fs::path& kept, const fs::path& checked)> differ;
+    LinkStatus status;
+  };
+  const auto same = [](const fs::path&, const fs::path&) { return true; };
+  const Case cases[] = {
+      {"private against shared", 0666, 0600, same, kOtherRights},
+      {"plain against setuid", 04755, 0644, same, kOtherRights},
+      {"access list for another user", 0640, 0640,
+       [&](const fs::path&, const fs::path& checked) {
+         return run("setfacl -m u:nobody:- '" + checked.string() + "'");
+       },
+       kOtherRights},
+      {"a user attribute", 0640, 0640,
+       [&](const fs::path&, const fs::path& checked) { return set(checked, "user.origin", "camera"); },
+       kOtherAttributes},
+      {"a user attribute's value", 0640, 0640,
+       [&](const fs::path& kept, const fs::path& checked) {
+         return set(kept, "user.origin", "scanner") && set(checked, "user.origin", "camera");
+       },
+       kOtherAttributes},
+      {"another owner", 0644, 0644,
+       [](const fs::path& kept, const fs::path&) { return ::geteuid() == 0 && ::chown(kept.c_str(), 65534, -1) == 0; },
+       kOtherOwner},
+      {"another group", 0644, 0644,
+       [](const fs::path& kept, const fs::path&) { return ::geteuid() == 0 && ::chown(kept.c_str(), -1, 65534) == 0; },
+       kOtherOwner},
+      {"everything the same", 0640, 0640,
+       [&](const fs::path& kept, const fs::path& checked) {
+         return set(kept, "user.origin", "camera") && set(checked, "user.origin", "camera") &&
+                run("setfacl -m u:nobody:r '" + kept.string() + "' '" + checked.string() + "'");
+       },
+       kLinked},
+  };
+  const std::string bytes = RandomBytes(70000, 5);
+  std::vector<LinkStatus> expected, first;
+  std::vector<fs::path> checked_paths;
+  std::vector<std::string> names;
+  uint32_t group = 0;
+  for (const Case& c : cases) {
+    const fs::path folder = root_ / std::to_string(++group);
+    const fs::path kept = Add(folder / "kept", bytes, group, false);
+    const fs::path checked = Add(folder / "checked", bytes, group, true);
+    ASSERT_EQ(::chmod(kept.c_str(), c.kept_mode), 0);
+    ASSERT_EQ(::chmod(checked.c_str(), c.checked_mode), 0);
+    if (!c.differ(kept, checked)) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": not possible here (setfacl, user attributes, or root missing)\n";
+      store_.rows.back().checked = false;
+      continue;
+    }
+    expected.push_back(c.status);
+    first.push_back(c.status == kLinked ? kNeedsHardLink : c.status);
+    checked_paths.push_back(checked);
+    names.push_back(c.name);
+  }
+  std::vector<struct stat> before;
+  std::vector<std::map<std::string, std::string>> attributes_before;
+  for (const fs::path& path : checked_paths) {
+    before.push_back(StatOf(path));
+    attributes_before.push_back(Attributes(path));
+  }
+
+  // Rows a hard link would change are not even offered to one.
+  const LinkReplacement offered = Run(false);
+  if (!offered.rows.empty() && offered.rows.back().status == kShared) {
+    GTEST_SKIP() << "the temporary folder shares extents: no hard links needed there";
+  }
+  EXPECT_EQ(Statuses(offered), first);
+
+  const LinkReplacement replacement = Run(true);
+  ASSERT_EQ(Statuses(replacement), expected);
+  for (size_t i = 0; i < checked_paths.size(); ++i) {
+    if (expected[i] == kLinked) continue;
+    const struct stat after = StatOf(checked_paths[i]);
+    EXPECT_EQ(after.st_ino, before[i].st_ino) << names[i];
+    EXPECT_EQ(after.st_mode, before[i].st_mode) << names[i];
+    EXPECT_EQ(after.st_uid, before[i].st_uid) << names[i];
+    EXPECT_EQ(after.st_gid, before[i].st_gid) << names[i];
+    EXPECT_EQ(Attributes(checked_paths[i]), attributes_before[i]) << names[i];
+    EXPECT_EQ(ReadBytes(checked_paths[i]), bytes) << names[i];
+  }
+  EXPECT_NE(StatOf(checked_paths.back()).st_ino, before.back().st_ino);  // the matching pair was linked
+
+  const std::string text = LinkFailureText(store_, replacement);
+  EXPECT_NE(text.find(checked_paths[0].string() + ": у оставленной копии другие права\n"), std::string::npos) << text;
+  dup::RowStore copy = store_;
+  UncheckReplaced(copy, replacement);
+  for (size_t i = 0; i + 1 < replacement.rows.size(); ++i) EXPECT_TRUE(copy.rows[replacement.rows[i].row].checked);
+}
+
+// Two paths of the same file system through different mounts (a bind mount): no hard
+// link between them, the file stays, and the report says why.
+// Between the question and the hard links, another user swaps the folder of a checked
+// copy (or of the kept one) for a link to a folder of theirs, or for another folder.
+// Nothing is linked there: the command acts on the folders it stamped when it began.
+TEST_F(LinkReplaceTest, AFolderSwappedAfterTheQuestionIsNeverLinkedInto) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& root)> swap;
+    LinkStatus status;
+  };
+  const std::string bytes = RandomBytes(5000, 3);
+  const auto decoy = [&](const fs::path& root) {
+    fs::create_directories(root / "evil");
+    std::ofstream(root / "evil" / "x", std::ios::binary) << bytes;
+  };
+  const Case cases[] = {
+      {"untouched", [](const fs::path&) {}, LinkStatus::kLinked},
+      {"checked copy's folder now a link to another user's folder",
+       [&](const fs::path& root) {
+         decoy(root);
+         fs::rename(root / "share" / "a", root / "share" / "a.old");
+         fs::create_directory_symlink(root / "evil", root / "share" / "a");
+       },
+       LinkStatus::kFolderChanged},
+      {"checked copy's folder now a link to itself, moved",
+       [&](const fs::path& root) {
+         fs::rename(root / "share" / "a", root / "share" / "a.old");
+         fs::create_directory_symlink("a.old", root / "share" / "a");
+       },
+       LinkStatus::kFolderChanged},
+      {"checked copy's folder now another folder with the same file",
+       [&](const fs::path& root) {
+         fs::rename(root / "share" / "a", root / "share" / "a.old");
+         fs::create_directories(root / "share" / "a");
+         std::ofstream(root / "share" / "a" / "x", std::ios::binary) << bytes;
+       },
+       LinkStatus::kFolderChanged},
+      {"kept copy's folder now a link to another user's folder",
+       [&](const fs::path& root) {
+         decoy(root);
+         fs::rename(root / "priv" / "k", root / "priv" / "k.old");
+         fs::create_directory_symlink(root / "evil", root / "priv" / "k");
+       },
+       LinkStatus::kNoKeptCopy},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path root = root_ / "case";
+    fs::remove_all(root);
+    store_ = {};
+    const fs::path kept = Add(root / "priv" / "k" / "x", bytes, 1, false);
+    const fs::path checked = Add(root / "share" / "a" / "x", bytes, 1, true);
+    LinkPlaces places;
+    const LinkReplacement asked = Run(false, &places);
+    ASSERT_EQ(Statuses(asked), std::vector<LinkStatus>{LinkStatus::kNeedsHardLink});
+    c.swap(root);
+    const LinkReplacement done = Run(true, &places);
+    EXPECT_EQ(Statuses(done), std::vector<LinkStatus>{c.status});
+    if (fs::exists(root / "evil" / "x")) {
+      EXPECT_EQ(StatOf(root / "evil" / "x").st_nlink, 1u);
+      EXPECT_EQ(ReadBytes(root / "evil" / "x"), bytes);
+    }
+    EXPECT_EQ(StatOf(root / "priv" / (c.status == LinkStatus::kNoKeptCopy ? "k.old" : "k") / "x").st_nlink,
+              c.status == LinkStatus::kLinked ? 2u : 1u);
+    if (fs::exists(root / "share" / "a.old")) {
+      EXPECT_EQ(StatOf(root / "share" / "a.old" / "x").st_nlink, 1u);
+    }
+  }
+}
+
+TEST_F(LinkReplaceTest, ABindMountOfTheSameFileSystemIsNamed) {
+  const std::string bytes = RandomBytes(50000, 6);
+  Add(root_ / "tree/kept/x", bytes, 1, false);
+  fs::create_directories(root_ / "tree/copy");
+  kit::test_files::WriteBytes(root_ / "tree/copy/x", bytes);  // listed only as seen through the bind mount
+  fs::create_directories(root_ / "bound");
+  const dup::testing::BindMount bound((root_ / "tree/copy").string(), (root_ / "bound").string());
+  if (!bound.ok()) GTEST_SKIP() << "cannot bind-mount here (not root)";
+  const fs::path checked = root_ / "bound/x";
+  AddFileRow(checked.string(), store_);
+  store_.rows.back().has_crc = true;
+  store_.rows.back().crc = 1;
+  store_.rows.back().digest = {1, 1};
+  store_.rows.back().checked = true;
+  const ino_t inode = StatOf(checked).st_ino;
+
+  const LinkReplacement replacement = Run(true);
+  if (!replacement.rows.empty() && replacement.rows[0].status == kShared) GTEST_SKIP() << "extents shared here";
+  ASSERT_EQ(Statuses(replacement), std::vector<LinkStatus>{kFailed});
+  EXPECT_EQ(replacement.rows[0].error, EXDEV);
+  EXPECT_EQ(StatOf(checked).st_ino, inode);
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "bound"), {}), 1);  // no temporary name left
+  EXPECT_EQ(LinkFailureText(store_, replacement),
+            "Не удалось заменить ссылками файлов: 1\n\n" + checked.string() +
+                ": оставленная копия в другой точке монтирования той же файловой системы");
+}
+
+// Each reason in the kit's words, with the file's name.
+TEST(LinkFailureText, NamesEachFileWithItsReason) {
+  dup::RowStore store;
+  const struct {
+    LinkStatus status;
+    int error;
+    const char* reason;
+  } cases[] = {
+      {kFailed, EMLINK, "у оставленной копии уже столько имён, сколько допускает файловая система"},
+      {kFailed, EXDEV, "оставленная копия в другой точке монтирования той же файловой системы"},
+      {kFailed, ENOSPC, "диск заполнен"},
+      {kFailed, ENOENT, "файл не найден"},
+      {kFailed, EIO, "ошибка чтения или записи на диске"},
+      {kNoPermission, EACCES, "нет прав"},
+      {kOtherOwner, 0, "у оставленной копии другой владелец или группа"},
+      {kOtherRights, 0, "у оставленной копии другие права"},
+      {kOtherAttributes, 0, "у оставленной копии другие атрибуты"},
+  };
+  for (const auto& c : cases) {
+    dup::Row row;
+    row.folder = store.texts.Add("/d");
+    row.name = store.texts.Add("файл");
+    store.rows.assign(1, row);
+    LinkReplacement replacement;
+    replacement.rows.push_back({0, c.status, c.error});
+    EXPECT_EQ(LinkFailureText(store, replacement),
+              std::string("Не удалось заменить ссылками файлов: 1\n\n/d/файл: ") + c.reason);
+  }
 }
 
 }  // namespace

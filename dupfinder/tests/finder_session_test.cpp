@@ -302,6 +302,29 @@ TEST_F(FinderSessionTest, DeclinedDeleteKeepsTheRowsAndRunsThePass) {
   EXPECT_EQ(log_, (std::vector<std::string>{"Сбор файлов", "Сравнение", "idle"}));
 }
 
+// The pass that follows Delete and cannot read a row names it and says why; a pass the
+// user asked for by a batch tells the error as it stands.
+TEST_F(FinderSessionTest, ThePassAfterDeleteNamesTheRowItCannotRead) {
+  Write("a1/f", "12345");
+  kind_.listings["/e"] = {{"e1", 5}};
+  kind_.sums["/d/e1"] = {7, {1, 1}};
+  kind_.files = {{"/d/a1", {P("a1/f")}}};
+  session_.StartUp({"/a", "/c", "/e"});
+  ASSERT_TRUE(session_.SetChecked(RowOf("a1"), true));
+  kind_.sums.erase("/d/c1");  // gone since the search
+  const std::string c1 = session_.Rows().RowPath(session_.Rows().rows[RowOf("c1")]);
+  log_.clear();
+  session_.Delete();
+  EXPECT_EQ(trashed_, std::vector<std::string>{P("a1/f")});
+  EXPECT_EQ(log_, (std::vector<std::string>{
+                      "Сбор файлов", "Сравнение",
+                      "error Сравнение остановлено: не удалось прочитать «" + c1 + "»: файл не найден.", "idle"}));
+
+  log_.clear();
+  session_.Drop({"/b"});
+  EXPECT_EQ(log_, (std::vector<std::string>{"Поиск", "Сравнение", "error File not found.", "idle"}));
+}
+
 // A Cancel while Delete reads the kept copies again ends it before the question:
 // nothing moves and no row leaves, and the pass runs.
 TEST_F(FinderSessionTest, CancelBeforeTheQuestionMovesNothing) {

@@ -4,7 +4,9 @@
 #ifndef _WIN32
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 #endif
 
 #include <cstdio>
@@ -14,10 +16,13 @@
 #include <sstream>
 
 #include "platform/io_error.hpp"
+#include "platform/replacing_file.hpp"
 #include "temp_tree_test.hpp"
 
 namespace kit::dup {
 namespace {
+
+namespace fs = std::filesystem;
 
 class ListCsvTest : public testing::TempTreeTest {
  protected:
@@ -100,6 +105,36 @@ TEST_F(ListCsvTest, ColumnsFollowTheViewsOrder) {
   EXPECT_EQ(csv, "\xEF\xBB\xBFОтмечено,Размер (байт),Имя\r\nнет,5,a\r\n");
 }
 
+// A cell a spreadsheet would run as a formula is written as text, behind an apostrophe
+// (inside the quotes where the field needs them); numbers and other cells stay as they are.
+TEST_F(ListCsvTest, CellsThatReadAsFormulasAreWrittenAsText) {
+  const struct {
+    std::string name, field;
+  } cases[] = {
+      {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+      {"=1+2", "'=1+2"},
+      {"+1", "'+1"},
+      {"-2+3+cmd|' /C calc'!A0", "'-2+3+cmd|' /C calc'!A0"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"\tx", "'\tx"},
+      {"\rx", "\"'\rx\""},
+      {"=a,b", "\"'=a,b\""},
+      {"-", "'-"},
+      {"-1", "-1"},  // a number, as the size column writes it
+      {"-12a", "'-12a"},
+      {"a=b", "a=b"},
+      {"'=x", "'=x"},
+      {" =x", " =x"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    store_ = RowStore();
+    Add("/d", c.name, 1, false);
+    EXPECT_EQ(ListCsv(store_, {0}, {{kNameColumn, "Имя"}}), "\xEF\xBB\xBFОтмечено,Имя\r\nнет," + c.field + "\r\n")
+        << c.name;
+  }
+}
+
 TEST(ValidUtf8, ReplacesEachIllFormedStretch) {
   const struct {
     std::string in, out;
@@ -135,12 +170,40 @@ TEST_F(ListCsvTest, AFullDiskLeavesTheOldFileAsItWas) {
     ADD_FAILURE() << "a full disk went unreported";
   } catch (const IoError& error) {
     EXPECT_EQ(error.code(), 101);
+    EXPECT_EQ(error.what(), "Не удалось сохранить список в «" + path.string() + "»: диск заполнен");
   }
   EXPECT_EQ(Read(path), "old");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(small), {}), 1);
   ::umount2(small.c_str(), MNT_DETACH);
 
   EXPECT_THROW(SaveListCsv((root_ / "gone" / "list.csv").string(), store_, {}, columns_), IoError);
+}
+
+// A list that cannot be saved is reported with the file's name and the reason.
+TEST_F(ListCsvTest, FailuresNameTheFileAndTheReason) {
+  Add("/d", "a", 1, false);
+  std::ofstream(root_ / "read-only.csv") << "old";
+  fs::permissions(root_ / "read-only.csv", fs::perms::owner_read);
+  fs::create_directory(root_ / "folder.csv");
+  fs::create_symlink(root_ / "nowhere" / "list.csv", root_ / "link.csv");
+  const struct {
+    fs::path path;
+    std::string reason;
+  } cases[] = {
+      {root_ / "read-only.csv", "нет прав"},
+      {root_ / "folder.csv", "нет прав"},
+      {root_ / "gone" / "list.csv", "файл не найден"},
+      {root_ / "link.csv", "ссылка ведёт в папку «" + (root_ / "nowhere").string() + "», которой нет"},
+  };
+  for (const auto& c : cases) {
+    try {
+      SaveListCsv(c.path.string(), store_, {0}, columns_);
+      ADD_FAILURE() << c.path << " was written";
+    } catch (const IoError& error) {
+      EXPECT_EQ(error.what(), "Не удалось сохранить список в «" + c.path.string() + "»: " + c.reason);
+    }
+  }
+  EXPECT_EQ(Read(root_ / "read-only.csv"), "old");
 }
 
 // The file's access rights in octal, and its access list as the kernel keeps it (empty
@@ -161,7 +224,6 @@ std::string AccessList(const std::filesystem::path& path) {
 // link stays and the file at its end takes the list (made there for a link that points to
 // nothing yet), and a replaced file keeps its rights and its access list.
 TEST_F(ListCsvTest, SavingOverANameKeepsItsLinkAndRights) {
-  namespace fs = std::filesystem;
   Add("/d", "a", 1, true);
   const std::string list = ListCsv(store_, {0}, columns_);
   fs::create_directory(root_ / "synced");
@@ -203,6 +265,61 @@ TEST_F(ListCsvTest, SavingOverANameKeepsItsLinkAndRights) {
     EXPECT_EQ(AccessList(file), acl) << c.saved_as;
   }
   ::umask(mask);
+}
+
+// A list saved over a file with other names would leave them with the old contents, and
+// one over another user's file could not keep its owner: both are refused and left as
+// they were. So is a name another program takes while the list is written.
+TEST_F(ListCsvTest, AFileItCannotReplaceWholeIsLeftAsItWas) {
+  Add("/a", "x", 1, false);
+  const fs::path file = root_ / "list.csv", other = root_ / "other name";
+  std::ofstream(file) << "old";
+  fs::create_hard_link(file, other);
+  EXPECT_THROW(SaveListCsv(file.string(), store_, {0}, columns_), IoError);
+  EXPECT_EQ(Read(other), "old");
+  EXPECT_EQ(Read(file), "old");
+  fs::remove(other);
+
+  SetBeforeReplaceForTesting([&] { std::ofstream(root_ / "new.csv") << "theirs"; });
+  EXPECT_THROW(SaveListCsv((root_ / "new.csv").string(), store_, {0}, columns_), IoError);
+  SetBeforeReplaceForTesting({});
+  EXPECT_EQ(Read(root_ / "new.csv"), "theirs");
+
+  // Its folder swapped meanwhile for a link to another folder: nothing lands there.
+  fs::create_directories(root_ / "sub");
+  fs::create_directories(root_ / "decoy");
+  SetBeforeReplaceForTesting([&] {
+    fs::rename(root_ / "sub", root_ / "sub.old");
+    fs::create_directory_symlink(root_ / "decoy", root_ / "sub");
+  });
+  EXPECT_THROW(SaveListCsv((root_ / "sub" / "list.csv").string(), store_, {0}, columns_), IoError);
+  SetBeforeReplaceForTesting({});
+  EXPECT_TRUE(fs::is_empty(root_ / "decoy"));
+  EXPECT_TRUE(fs::is_empty(root_ / "sub.old"));
+
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand the file to another user";
+  ASSERT_EQ(::chown(file.c_str(), 4242, 4242), 0);
+  fs::permissions(file, fs::perms::all);
+  fs::permissions(root_, fs::perms::all);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(2);
+    try {
+      SaveListCsv(file.string(), store_, {0}, columns_);
+      _exit(0);
+    } catch (const IoError&) {
+      _exit(3);
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+  EXPECT_EQ(Read(file), "old");
+  struct stat st;
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 4242u);
+  EXPECT_EQ(st.st_mode & 07777, 0777u);
 }
 #endif
 

@@ -1,17 +1,22 @@
 #include "filecipher/cipher_form.hpp"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <fstream>
 #include <iterator>
@@ -33,13 +38,26 @@ struct FakeDialogs {
   QStringList errors;
   QStringList inexact_names;
   bool write_inexact_name = true;
+  QList<size_t> stop_questions;  // the files left, each time stopping the run was offered
+  bool stop_run = false;
+  // The save dialog during which the window is closed, as its user may; -1 for none. The
+  // dialog then goes, as the real one does, without a name.
+  qsizetype close_window_at = -1;
 
   // The window's dialogs answered by `fake`, which they keep alive.
   static TForm1::Dialogs For(const std::shared_ptr<FakeDialogs>& fake) {
     return {
-        [fake](QWidget*, const QString& folder, const QString& name) {
+        [fake](QWidget* window, const QString& folder, const QString& name) {
           fake->asked.append({folder, name});
+          if (fake->asked.size() - 1 == fake->close_window_at) {
+            window->close();
+            return QString();
+          }
           return fake->answers.isEmpty() ? QString() : fake->answers.takeFirst();
+        },
+        [fake](QWidget*, size_t left) {
+          fake->stop_questions.append(left);
+          return fake->stop_run;
         },
         [fake](QWidget*, const QString& shown, bool replaces) {
           fake->inexact_names.append(shown + (replaces ? " (replaces)" : ""));
@@ -177,6 +195,16 @@ class CipherFormTest : public QObject {
     QVERIFY(fake->asked.isEmpty());
     QVERIFY(!QFile::exists(Path("never")));
     QVERIFY(form->isVisible());
+
+    // 130 emoji are not too long a key (260 UTF-16 units, but 130 characters); the code page
+    // is what keeps them from being one.
+    qputenv("FILECIPHER_DEFAULT_KEY", QStringLiteral("😀").repeated(130).toUtf8());
+    auto emoji = Open({"data"}, fake);
+    QTRY_COMPARE(fake->errors.size(), 1);
+    QCOMPARE(fake->errors[0],
+             QStringLiteral("Ключ по умолчанию (FILECIPHER_DEFAULT_KEY) не взят. В ключе есть символы, "
+                            "которых нет в кодировке Windows-1251: «😀»."));
+    QCOMPARE(emoji->Edit1->text(), QString());
 
     qputenv("FILECIPHER_DEFAULT_KEY", QByteArray(255, 'a'));
     auto longest = Open({"data"}, fake);
@@ -317,7 +345,162 @@ class CipherFormTest : public QObject {
     QVERIFY(!QFile::exists(Path("two.out")));
     QCOMPARE(ReadAll(Path("three.out")), Enciphered(QByteArray("three.txt").repeated(100), "ZQX"));
     QVERIFY(fake->errors.isEmpty());
+    QCOMPARE(fake->stop_questions, QList<size_t>{1});
     QVERIFY(!form->isVisible());
+  }
+
+  // A long run can be left at any save dialog: its Cancel offers to stop, once a run. Stopped,
+  // the window stays with its key, and the next run starts from the first file again.
+  void cancelledDialogOffersToStopTheRun() {
+    QStringList names;
+    for (int i = 0; i < 5; ++i) {
+      names << QStringLiteral("f%1").arg(i);
+      WriteAll(Path(names.last()), names.last().toUtf8());
+    }
+    std::vector<std::string> inputs;
+    for (const QString& name : names) inputs.push_back(name.toStdString());
+    struct Case {
+      QStringList answers;  // an empty one cancels
+      bool stop;
+      qsizetype asked;  // save dialogs shown
+      QList<size_t> stop_questions;
+      QStringList written;
+    };
+    const QList<Case> cases{
+        {{Path("f0.out"), QString()}, true, 2, {3}, {"f0.out"}},
+        {{Path("f0.out"), QString(), Path("f2.out"), QString(), Path("f4.out")},
+         false,
+         5,
+         {3},
+         {"f0.out", "f2.out", "f4.out"}},
+        {{Path("f0.out"), Path("f1.out"), Path("f2.out"), Path("f3.out"), QString()},
+         true,
+         5,
+         {},
+         {"f0.out", "f1.out", "f2.out", "f3.out"}},
+    };
+    for (const Case& c : cases) {
+      for (const QString& name : names) QFile::remove(Path(name + ".out"));
+      FakeDialogs* fake;
+      auto form = Open(inputs, fake);
+      fake->answers = c.answers;
+      fake->stop_run = c.stop;
+      form->Edit1->setText("k");
+      QTest::keyClick(form->Edit1, Qt::Key_Return);
+      const bool stopped = !c.stop_questions.isEmpty() && c.stop;
+      QTRY_COMPARE(fake->asked.size(), c.asked);
+      if (stopped) {
+        QTest::qWait(100);
+        QVERIFY(form->isVisible());
+        QVERIFY(form->Edit1->isEnabled());
+        QCOMPARE(form->Edit1->text(), QStringLiteral("k"));
+      } else {
+        QTRY_VERIFY(!form->isVisible());
+      }
+      QCOMPARE(fake->asked.size(), c.asked);
+      QCOMPARE(fake->stop_questions, c.stop_questions);
+      QVERIFY(fake->errors.isEmpty());
+      for (const QString& name : names) {
+        const QString out = name + ".out";
+        QCOMPARE(QFile::exists(Path(out)), c.written.contains(out));
+        if (c.written.contains(out)) QCOMPARE(ReadAll(Path(out)), Enciphered(name.toUtf8(), "k"));
+      }
+      if (!stopped) continue;
+      fake->answers = {QString()};
+      QTest::keyClick(form->Edit1, Qt::Key_Return);
+      QCOMPARE(fake->asked.size(), c.asked + 1);
+      QCOMPARE(fake->asked.last().name, QStringLiteral("f0"));
+      QCOMPARE(fake->stop_questions.size(), 2);
+    }
+  }
+
+  // Closing the window while a save dialog is up ends the run there: nothing more is asked
+  // or written, and the window closes.
+  void closingAtASaveDialogStopsTheRun() {
+    for (const char* name : {"one", "two", "three"}) WriteAll(Path(name), name);
+    for (const qsizetype at : {0, 1}) {
+      for (const char* name : {"one.out", "two.out", "three.out"}) QFile::remove(Path(name));
+      FakeDialogs* fake;
+      auto form = Open({"one", "two", "three"}, fake);
+      fake->answers = {Path("one.out"), Path("two.out"), Path("three.out")};
+      fake->close_window_at = at;
+      QTest::keyClick(form->Edit1, Qt::Key_Return);
+      QTRY_VERIFY(!form->isVisible());
+      QTest::qWait(50);
+      QCOMPARE(fake->asked.size(), at + 1);
+      QVERIFY(fake->stop_questions.isEmpty());
+      QVERIFY(fake->errors.isEmpty());
+      QCOMPARE(QFile::exists(Path("one.out")), at == 1);
+      QVERIFY(!QFile::exists(Path("two.out")));
+      QVERIFY(!QFile::exists(Path("three.out")));
+    }
+  }
+
+  // The desktop's save dialog leaves the window closable (a modal one would not let the
+  // window manager close it), keeps the key from being edited meanwhile, and goes when
+  // the window is closed.
+  void realSaveDialogLeavesTheWindowClosable() {
+    QTemporaryDir folder;
+    WriteAll(folder.filePath("data"), "contents");
+    auto form =
+        std::make_unique<TForm1>(std::vector<std::string>{QFile::encodeName(folder.filePath("data")).toStdString()});
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QPointer<QFileDialog> seen;
+    bool found = false;
+    bool window_blocked = true;
+    bool key_editable = true;
+    QTimer look;
+    look.setInterval(20);
+    connect(&look, &QTimer::timeout, [&] {
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QFileDialog*>(widget);
+        if (dialog == nullptr || !dialog->isVisible()) continue;
+        look.stop();
+        found = true;
+        seen = dialog;
+        window_blocked = QGuiApplication::modalWindow() != nullptr;
+        key_editable = form->Edit1->isEnabled();
+        // Either way the dialog goes: a window that cannot be closed leaves it to Escape.
+        if (window_blocked) dialog->reject();
+        form->close();
+        return;
+      }
+    });
+    look.start();
+    QTest::keyClick(form->Edit1, Qt::Key_Return);
+    QTRY_VERIFY(found);
+    QVERIFY(!window_blocked);
+    QVERIFY(!key_editable);
+    QTRY_VERIFY(!form->isVisible());
+    QVERIFY(seen.isNull() || !seen->isVisible());
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"data"});
+  }
+
+  // A write past the file-size limit is reported like a full disk: the program does not let
+  // the limit's signal end it without a word.
+  void programIgnoresTheFileSizeSignal() {
+    WriteAll(Path("data"), "contents");
+    // Ignored signals are inherited: the program must ignore it of its own accord.
+    const auto old_handler = signal(SIGXFSZ, SIG_DFL);
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(environment);
+    program.start(FILECIPHER_PROGRAM, {Path("data")});
+    QVERIFY(program.waitForStarted(5000));
+    const auto ignored = [&program] {
+      QFile status(QStringLiteral("/proc/%1/status").arg(program.processId()));
+      if (!status.open(QIODevice::ReadOnly)) return false;
+      for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("SigIgn:"))
+          return ((line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGXFSZ - 1)) & 1) != 0;
+      return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(ignored(), 5000);
+    program.kill();
+    program.waitForFinished(5000);
+    signal(SIGXFSZ, old_handler);
   }
 
   void cyrillicKeyIsOneWindows1251ByteALetter() {
@@ -376,9 +559,12 @@ class CipherFormTest : public QObject {
     WriteAll(Path("good"), "good contents");
     FakeDialogs* fake;
     auto form = Open({"missing", "good"}, fake);
-    fake->answers = {Path("missing.out"), Path("good.out")};
+    fake->answers = {Path("good.out")};
     QTest::keyClick(form->Edit1, Qt::Key_Return);
     QTRY_VERIFY(!form->isVisible());
+    // Said before a name for its result is asked.
+    QCOMPARE(fake->asked.size(), 1);
+    QCOMPARE(fake->asked[0].name, QStringLiteral("good"));
     QCOMPARE(fake->errors.size(), 1);
     QCOMPARE(fake->errors[0], QStringLiteral("Не удалось прочитать файл «%1»: File not found.").arg(Path("missing")));
     QVERIFY(!QFile::exists(Path("missing.out")));

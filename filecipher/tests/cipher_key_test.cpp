@@ -24,6 +24,14 @@ TEST(CipherKey, KeysTheCipherCannotTakeAreRefused) {
   EXPECT_FALSE(unmapped.ok());
   EXPECT_TRUE(unmapped.bytes.empty());
   EXPECT_NE(unmapped.problem.find("«☺» «ß»"), std::string::npos) << unmapped.problem;
+  // What shows no mark of its own is named by its code: a combining breve, a C1 control.
+  EXPECT_EQ(CipherKeyFromText("ключ\u0306\u0098").problem,
+            "В ключе есть символы, которых нет в кодировке Windows-1251: U+0306 U+0098");
+  // 130 emoji are 130 characters (though 520 UTF-8 bytes and 260 UTF-16 units): what keeps
+  // them from being a key is the code page.
+  std::string emoji;
+  for (int i = 0; i < 130; ++i) emoji += "😀";
+  EXPECT_EQ(CipherKeyFromText(emoji).problem, "В ключе есть символы, которых нет в кодировке Windows-1251: «😀»");
 
   EXPECT_FALSE(CipherKeyFromText(std::string(256, 'a')).ok());
   EXPECT_FALSE(CipherKeyFromText("a\xD0").ok());  // not UTF-8 at all

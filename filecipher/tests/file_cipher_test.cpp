@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "filecipher/input_file.hpp"
 #include "filecipher/rc4.hpp"
 #include "platform/replacing_file.hpp"
 #include "platform/tests/file_bytes.hpp"
@@ -232,26 +233,35 @@ TEST_F(FileCipherTest, ReplacedFileKeepsItsAccessListAndAttributes) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"file", "sub"}));
 }
 
-// Another user's file that an ordinary user may write: the replacement becomes that
-// user's, but stays in the file's group where the user belongs to it, so that the owner
-// and the group keep reaching it; rights meant for a group it cannot keep go.
-TEST_F(FileCipherTest, OtherUsersFileKeepsItsGroupWherePossible) {
+// Another user's file (or one of a group the user is not in) that an ordinary user may
+// write: a replacement could not keep its owner and group, and would be left with rights
+// nobody chose, so it is not replaced; nor is a file with other names, which would keep
+// the old contents.
+TEST_F(FileCipherTest, AFileWhoseOwnerOrNamesCannotBeKeptIsNotReplaced) {
+  WriteBytes(Path("file"), "contents");
+  fs::create_hard_link(Path("file"), Path("second name"));
+  try {
+    CipherFile(Path("file"), Path("file"), "k");
+    ADD_FAILURE() << "a file with two names was replaced";
+  } catch (const CipherFailure& failure) {
+    EXPECT_EQ(failure.side, CipherFailure::Side::kOutput);
+    EXPECT_NE(std::string(failure.what()).find("жёсткие ссылки"), std::string::npos) << failure.what();
+  }
+  EXPECT_EQ(ReadBytes(Path("second name")), "contents");
+  EXPECT_EQ(ReadBytes(Path("file")), "contents");
+  fs::remove(Path("second name"));
+
   if (geteuid() != 0) GTEST_SKIP() << "needs root to hand the file to another user";
   constexpr gid_t kShared = 4321;
   using fs::perms;
-  struct Case {
-    gid_t file_group;
-    perms rights;
-    gid_t expected_group;
-    perms expected_rights;
-  };
   const perms owner = perms::owner_read | perms::owner_write;
   const perms group = perms::group_read | perms::group_write;
   const perms others = perms::others_read | perms::others_write;
-  const Case cases[] = {
-      {kShared, owner | group, kShared, owner | group},
-      {kShared + 1, owner | group | others, 65534, owner | others},
+  struct Case {
+    gid_t file_group;
+    perms rights;
   };
+  const Case cases[] = {{kShared, owner | group}, {kShared + 1, owner | group | others}};
   fs::permissions(dir_, perms::all);
   for (const Case& c : cases) {
     WriteBytes(Path("file"), "contents");
@@ -262,20 +272,24 @@ TEST_F(FileCipherTest, OtherUsersFileKeepsItsGroupWherePossible) {
     if (child == 0) {
       if (setgroups(1, &kShared) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
       try {
-        _exit(CipherFile(Path("file"), Path("file"), "k") == CipherOutcome::kWritten ? 0 : 1);
+        CipherFile(Path("file"), Path("file"), "k");
+        _exit(0);
+      } catch (const CipherFailure& failure) {
+        _exit(std::string(failure.what()).find("другому пользователю") != std::string::npos ? 3 : 1);
       } catch (...) {
         _exit(1);
       }
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
     struct stat st;
     ASSERT_EQ(stat(Path("file").c_str(), &st), 0);
-    EXPECT_EQ(ReadBytes(Path("file")), Enciphered("contents", "k"));
-    EXPECT_EQ(st.st_uid, 65534u);
-    EXPECT_EQ(st.st_gid, c.expected_group) << c.file_group;
-    EXPECT_EQ(fs::status(Path("file")).permissions(), c.expected_rights) << c.file_group;
+    EXPECT_EQ(ReadBytes(Path("file")), "contents");
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_gid, c.file_group);
+    EXPECT_EQ(fs::status(Path("file")).permissions(), c.rights);
+    EXPECT_EQ(Names(), std::vector<std::string>{"file"});
   }
 }
 
@@ -344,13 +358,16 @@ TEST_F(FileCipherTest, CheckInputKindRefusesWhatIsNotAPlainFile) {
   fs::create_directory(Path("folder"));
   ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
   fs::create_symlink(Path("folder"), Path("link-to-folder"));
+  fs::create_symlink(Path("missing"), Path("link-to-nothing"));
   struct Case {
     fs::path input;
     const char* reason;  // nullptr: passes
   };
   const Case cases[] = {
       {Path("plain"), nullptr},
-      {Path("missing"), nullptr},  // the run tells why
+      {Path("missing"), "File not found"},
+      {Path("link-to-nothing"), "File not found"},
+      {Path("missing") / "inside", "File not found"},
       {Path("folder"), "это папка, а не обычный файл"},
       {Path("link-to-folder"), "это папка, а не обычный файл"},
       {Path("pipe"), "это канал, а не обычный файл"},
@@ -469,7 +486,7 @@ TEST_F(FileCipherTest, WriteFaultPartWayLeavesTheOriginal) {
   setrlimit(RLIMIT_FSIZE, &old_limit);
   signal(SIGXFSZ, old_handler);
 
-  EXPECT_EQ(reason, "I/O error 27");  // EFBIG
+  EXPECT_EQ(reason, "Файл превысил допустимый размер");  // EFBIG, as the program reports it
   EXPECT_GE(blocks_written, 1);
   EXPECT_EQ(ReadBytes(Path("file")), data);
   EXPECT_EQ(Names(), std::vector<std::string>{"file"});
@@ -599,6 +616,97 @@ TEST_F(FileCipherTest, InputReplacedBeforeTheResultTakesItsPlace) {
     }
     if (!in_place) {
       EXPECT_TRUE(ReadBytes(Path(c.output)) == Enciphered(data, "k")) << c.what;
+    }
+  }
+}
+
+// Saved under another name while another program puts a file there during the run: it
+// creates the name that was free, writes the file there in place, or renames a new one
+// over it. That program's file stays, and the message says why nothing was written.
+TEST_F(FileCipherTest, AnOutputNameTakenDuringTheRunIsNotReplaced) {
+  const std::string data = RandomBytes(kSeveralBlocks, 5);
+  struct Case {
+    const char* what;
+    std::optional<std::string> before;  // the output's contents when the run begins
+    std::function<void()> change;
+    std::string left;
+  };
+  const Case cases[] = {
+      {"created", std::nullopt, [&] { WriteBytes(Path("out"), "theirs"); }, "theirs"},
+      {"written in place", "old output", [&] { WriteKeepingTheTime(Path("out"), "THEIRS"); }, "THEIRStput"},
+      {"renamed over", "old output",
+       [&] {
+         WriteBytes(Path("out.tmp"), "theirs");
+         fs::rename(Path("out.tmp"), Path("out"));
+       },
+       "theirs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove(entry.path());
+    WriteBytes(Path("in"), data);
+    if (c.before) {
+      WriteBytes(Path("out"), *c.before);
+      WaitPastLastChange(Path("out"));
+    }
+    SetBeforeReplaceForTesting(c.change);
+    try {
+      CipherFile(Path("in"), Path("out"), "k");
+      ADD_FAILURE() << "written over the other program's file";
+    } catch (const CipherFailure& failure) {
+      EXPECT_EQ(failure.side, CipherFailure::Side::kOutput);
+      EXPECT_EQ(failure.path, Path("out"));
+      EXPECT_STREQ(failure.what(), kOutputTakenMeanwhile);
+    }
+    SetBeforeReplaceForTesting({});
+    EXPECT_EQ(ReadBytes(Path("out")), c.left);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"in", "out"}));
+  }
+}
+
+// The output's folder swapped during the run for a link (to another folder, or to
+// itself moved), for another folder or for a file: the result goes nowhere.
+TEST_F(FileCipherTest, AnOutputFolderSwappedDuringTheRunGetsNothing) {
+  const fs::path sub = Path("sub"), moved = Path("moved"), decoy = Path("decoy");
+  struct Case {
+    const char* what;
+    std::function<void()> swap;
+  };
+  const Case cases[] = {
+      {"a link to another folder",
+       [&] {
+         fs::rename(sub, moved);
+         fs::create_directory_symlink(decoy, sub);
+       }},
+      {"a link to itself, moved",
+       [&] {
+         fs::rename(sub, moved);
+         fs::create_directory_symlink(moved, sub);
+       }},
+      {"another folder",
+       [&] {
+         fs::rename(sub, moved);
+         fs::create_directory(sub);
+       }},
+      {"a file",
+       [&] {
+         fs::rename(sub, moved);
+         WriteBytes(sub, "file");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+    WriteBytes(Path("in"), "secret");
+    fs::create_directories(sub);
+    fs::create_directories(decoy);
+    SetBeforeReplaceForTesting(c.swap);
+    EXPECT_THROW(CipherFile(Path("in"), sub / "out", "k"), CipherFailure);
+    SetBeforeReplaceForTesting({});
+    EXPECT_TRUE(fs::is_empty(decoy));
+    EXPECT_TRUE(fs::is_empty(moved));
+    if (fs::is_directory(sub)) {
+      EXPECT_TRUE(fs::is_empty(sub));
     }
   }
 }

@@ -144,6 +144,30 @@ TEST(FitRows, RowsOfTheRestJoinInOrderUpToTheLimit) {
   EXPECT_FALSE(rows.Append(rest));
 }
 
+// A sort asked to stop gives up at the next check, in any of its passes, and returns no order; one
+// never asked to stop orders every row. Closing the window relies on this: it waits for the sort.
+TEST(FitRows, SortStopsWhenAsked) {
+  std::vector<int32_t> sizes(20);
+  for (int i = 0; i < 20; ++i) sizes[i] = i + 1;
+  FitRows rows(sizes);
+  std::mt19937 random(3);
+  for (int i = 0; i < 300000; ++i) {
+    ItemSet set{};
+    set[0] = random() & 0xFFFFF;  // many rows share their first items, so the texts sort in several passes
+    rows.Append(static_cast<int64_t>(random() % 100000), set);
+  }
+  for (int column : {0, 1}) {
+    EXPECT_EQ(rows.SortedOrder(column, false, [] { return false; }).size(), rows.size()) << column;
+    // Stopped at the first check, in the keys, and at a later one, inside the passes of the sort.
+    for (int asks_before_stop : {1, 8}) {
+      int asked = 0;
+      const auto order = rows.SortedOrder(column, true, [&] { return ++asked >= asks_before_stop; });
+      EXPECT_TRUE(order.empty()) << column << " " << asks_before_stop;
+      EXPECT_EQ(asked, asks_before_stop) << column;
+    }
+  }
+}
+
 TEST(FitRows, RowsAfterASortComeAtTheEnd) {
   FitRows rows = DefaultRows();
   rows.Sort(1, true);

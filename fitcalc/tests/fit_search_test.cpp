@@ -41,9 +41,18 @@ TEST(FitSearch, RowsInTheOrderFound) {
       {{}, 10, {}},                // no items
       {{3, 5, 4}, 9, {{0, "4 5 "}, {2, "4 3 "}, {1, "5 3 "}}},
       {{-5, 3}, -2, {{0, "3 -5 "}}},  // negative sizes and capacity are numbers like others
-      // Sums are exact: in 32 bits 0 - (-2^31) would wrap and lose the row.
-      {{INT32_MIN, INT32_MIN}, 0, {{4294967296, "-2147483648 -2147483648 "}}},
+      // Hexadecimal $80000000 is -2^31. Taken from a capacity of 0 or more its remainder leaves the
+      // 32-bit range, where it reads as negative: the item does not fit, and no remainder above the
+      // capacity is listed.
+      {{100, INT32_MIN}, 4500, {{4400, "100 "}}},
+      {{INT32_MIN, INT32_MIN}, 0, {}},  // in 32 bits the two would leave a remainder of 0
+      {{INT32_MAX, INT32_MIN}, 4500, {}},
+      // Positive items never fit into a capacity of -2^31, though 32 bits would wrap to a large remainder.
+      {{1}, INT32_MIN, {}},
       {{INT32_MAX, INT32_MAX, INT32_MAX}, INT32_MIN, {}},
+      // Within the 32-bit range a negative size is a number like others.
+      {{INT32_MIN}, -1, {{INT32_MAX, "-2147483648 "}}},
+      {{INT32_MIN, INT32_MAX}, 4500, {{4501, "2147483647 -2147483648 "}}},
   };
   for (const auto& c : cases) EXPECT_EQ(Search(c.sizes, c.capacity), c.rows) << c.capacity;
 }

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include "fitcalc/fit_list_view.hpp"
@@ -202,9 +203,22 @@ class Form1Test : public QObject {
         {"Edit1", "Вместимость"}, {"Memo1", "Элементы"}, {"Button1", "Посчитать"}, {"ListView1", "Сочетания"}};
     QCOMPARE(names, expected);
 
+    // The list's first children are its header cells, so that its captions are read while it is
+    // still empty (a cell's header is reached only through a cell).
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(form_->ListView1);
+    QCOMPARE(list->childCount(), 2);
+    for (int column = 0; column < 2; ++column) {
+      QAccessibleInterface* header = list->child(column);
+      QVERIFY(header);
+      QCOMPARE(header->role(), QAccessible::ColumnHeader);
+      QCOMPARE(header->text(QAccessible::Name), column == 0 ? QString("Остаток") : QString("Размеры элементов"));
+      QVERIFY(!header->state().invisible);
+      QCOMPARE(list->indexOfChild(header), column);
+      QCOMPARE(list->childAt(header->rect().center().x(), header->rect().center().y()), header);
+    }
+
     // The list reads as a table of its cells, row by row, with the columns' captions.
     QTest::mouseClick(form_->Button1, Qt::LeftButton);
-    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(form_->ListView1);
     QCOMPARE(list->role(), QAccessible::Table);
     QAccessibleTableInterface* table = list->tableInterface();
     QVERIFY(table);
@@ -221,10 +235,11 @@ class Form1Test : public QObject {
       QCOMPARE(headers[0]->parent(), list);
       QVERIFY(!headers[0]->rect().isEmpty());
     }
-    QCOMPARE(list->childCount(), 8);
-    QAccessibleInterface* cell = list->child(3);
+    QCOMPARE(list->childCount(), 10);
+    QAccessibleInterface* cell = list->child(5);
     QCOMPARE(cell->text(QAccessible::Name), QString("0 500 100 "));
-    QCOMPARE(list->indexOfChild(cell), 3);
+    QCOMPARE(list->indexOfChild(cell), 5);
+    QCOMPARE(list->childAt(cell->rect().center().x(), cell->rect().center().y()), cell);
     QCOMPARE(cell->role(), QAccessible::Cell);
     QVERIFY(!cell->state().selected);
     table->selectRow(1);
@@ -235,7 +250,7 @@ class Form1Test : public QObject {
     Calculate("10", "3\n4\n5");
     ClickHeader(1);
     QCOMPARE(table->cellAt(0, 1)->text(QAccessible::Name), QString("4 3 "));
-    QCOMPARE(list->child(1)->text(QAccessible::Name), QString("4 3 "));
+    QCOMPARE(list->child(3)->text(QAccessible::Name), QString("4 3 "));
   }
 
   // Tab walks the controls (a Tab in the memo leaves it), the button takes Space and the columns sort
@@ -308,6 +323,18 @@ class Form1Test : public QObject {
     QProgressDialog* progress = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((progress = form_->findChild<QProgressDialog*>()) && progress->isVisible(), 3000);
     QTRY_VERIFY(progress->labelText().contains("Найдено строк"));
+    // While the search runs, the text counts at least the rows the list shows (it read 0 as each of
+    // its slices began).
+    int samples = 0;
+    for (int turn = 0; turn < 500 && samples < 20 && form_->Busy(); ++turn) {
+      QTest::qWait(10);
+      if (!progress->isVisible() || model()->rowCount() == 0) continue;
+      const QString label = progress->labelText();
+      const qlonglong counted = label.mid(label.indexOf(':') + 1).remove(QRegularExpression("\\D")).toLongLong();
+      QVERIFY2(counted >= model()->rowCount(), qPrintable(label + " / " + QString::number(model()->rowCount())));
+      ++samples;
+    }
+    QVERIFY(samples > 0);
     QCOMPARE(progress->windowModality(), Qt::NonModal);
     QPushButton* cancel = progress->findChild<QPushButton*>();
     QVERIFY(cancel);
@@ -347,6 +374,14 @@ class Form1Test : public QObject {
     QVERIFY(in_order(1, true));
     QVERIFY(!in_order(1, false));
     QCOMPARE(model()->rowCount(), found);
+
+    // Closing the window during a sort stops the sort, and the window closes once it has.
+    ClickHeader(0);
+    QVERIFY(form_->Busy());
+    QVERIFY(!form_->close());
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->isVisible(), 30000);
+    QVERIFY(!form_->Busy());
+    QVERIFY(in_order(1, true));  // the order of the sort before
   }
 };
 

@@ -9,7 +9,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 #include <cstring>
+#include <optional>
 
 #include "dupfinder/finder_window.hpp"
 #include "foldertwin/folder_kind.hpp"
@@ -145,6 +147,38 @@ class HandOffTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(third->state(), QProcess::NotRunning, 20000);
     QCOMPARE(third->exitCode(), 0);
     QCOMPARE(second->state(), QProcess::Running);
+  }
+
+  // A first window that never answers, stopped by a signal or a listener that takes the message and
+  // says nothing: the second start opens its own window after the limit and says why on stderr.
+  void aSecondStartOpensItsOwnWindowWhenTheFirstIsFrozen() {
+    QFETCH(bool, stopped_program);
+    std::optional<kit::test::DyingPeer> silent;
+    if (stopped_program) {
+      QProcess* first = Start({tree_.path()});
+      QTRY_VERIFY_WITH_TIMEOUT(Listening() || first->state() == QProcess::NotRunning, 20000);
+      QCOMPARE(first->state(), QProcess::Running);
+      QCOMPARE(::kill(static_cast<pid_t>(first->processId()), SIGSTOP), 0);
+    } else {
+      silent.emplace(socket_);
+      QVERIFY(silent->listening());
+    }
+    QProcess* second = Start({tree_.filePath("with blanks")}, QProcessEnvironment::systemEnvironment());
+    if (silent) QCOMPARE(silent->Acknowledge(0), QStringList{"1035:"});
+    QString said;
+    auto told = [&] {
+      said += QString::fromLocal8Bit(second->readAllStandardError());
+      return said.contains("Запущенное окно не отвечает") || second->state() == QProcess::NotRunning;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(told(), 20000);
+    QVERIFY2(said.contains("открывается своё окно"), qPrintable(said));
+    QTest::qWait(200);
+    QCOMPARE(second->state(), QProcess::Running);  // its own window is open
+  }
+  void aSecondStartOpensItsOwnWindowWhenTheFirstIsFrozen_data() {
+    QTest::addColumn<bool>("stopped_program");
+    QTest::newRow("listener that never answers") << false;
+    QTest::newRow("first window stopped") << true;
   }
 
   void twoCopiesStartedAtTheSameInstantEndAsOneWindow() {

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "hexview/int_to_base_str.hpp"
@@ -240,18 +242,92 @@ TEST(ViewModel, NothingToReadWithoutRows) {
   EXPECT_TRUE(model.ReadPage().empty());
 }
 
-TEST(ViewModel, FileShrunkWhileShownReadsAsZeros) {
+// A file cut while shown: the next page read finds its end, and the size, the scroll
+// range and the first row follow it, once; no row shows bytes the file no longer has.
+TEST(ViewModel, FileCutWhileShownShortensTheView) {
+  const struct {
+    uint64_t cut_to;
+    uint64_t top_row;    // the first row shown before the cut (of 63 rows, 27 shown)
+    uint64_t after_top;  // and after it
+    uint64_t after_max;  // the scroll range's end after it
+  } cases[] = {
+      {500, 36, 5, 5},  // cut to half, at the bottom of the range: the view moves up
+      {500, 5, 5, 5},   // cut inside the page at the range's new end: the page stays
+      {0, 36, 0, 0},    // emptied
+      {32, 0, 0, 0},    // cut inside the first page
+  };
+  for (const auto& c : cases) {
+    const TempFile file(Counting(1000));
+    ViewModel model;
+    ASSERT_TRUE(model.OpenViewFile(file.path(), 411));
+    model.ShowMatch(600, 4);
+    model.SetTopRow(c.top_row);
+    std::filesystem::resize_file(file.path(), c.cut_to);
+    const std::vector<unsigned char> page = model.ReadPage();
+    EXPECT_EQ(model.file_size(), c.cut_to) << c.cut_to;
+    EXPECT_EQ(model.top_row(), c.after_top) << c.cut_to << " from row " << c.top_row;
+    EXPECT_EQ(model.scroll().max_row(), c.after_max) << c.cut_to;
+    EXPECT_EQ(model.highlight().length, 0u) << "the match lies beyond the end";
+    const std::vector<PageCell> cells = PageCells(model.file_size(), model.top_row(), page);
+    const uint64_t shown = c.cut_to - model.top_row() * 16;
+    EXPECT_EQ(cells.size(), 2 * shown + (shown + 15) / 16) << c.cut_to;  // every byte there, and no more
+    if (shown > 0) {
+      EXPECT_EQ(cells.back().text, IntToBaseStr((c.cut_to - 1) % 256 + 256, 16).substr(1));
+    }
+
+    const std::optional<Shortening> told = model.TakeShortening();
+    ASSERT_TRUE(told) << c.cut_to;
+    EXPECT_EQ(told->old_size, 1000u);
+    EXPECT_EQ(told->new_size, c.cut_to);
+    EXPECT_FALSE(told->size_unchanged);
+    EXPECT_EQ(ShorteningText(*told), "Файл стал короче: был 1000 Б (0x3E8), теперь " + std::to_string(c.cut_to) +
+                                         " Б (0x" + IntToBaseStr(c.cut_to, 16) + ").");
+    model.ReadPage();
+    EXPECT_FALSE(model.TakeShortening()) << "told once";
+  }
+}
+
+// Go-to and the search's start look at the file as it is now.
+TEST(ViewModel, GoToAndSearchStartFindTheFileCut) {
   const TempFile file(Counting(1000));
   ViewModel model;
   ASSERT_TRUE(model.OpenViewFile(file.path(), 411));
-  model.SetTopRow(40);
-  std::filesystem::resize_file(file.path(), 10);
-  const std::vector<unsigned char> page = model.ReadPage();
-  ASSERT_EQ(page.size(), 27u * 16);
-  for (unsigned char byte : page) ASSERT_EQ(byte, 0);
-  // The size stays the one taken at the open, so those rows are still drawn.
-  EXPECT_EQ(PageCells(model.file_size(), model.top_row(), page).front().text, "0x240:");
+  std::filesystem::resize_file(file.path(), 300);
+  EXPECT_FALSE(model.GoToOffset(800));
+  EXPECT_EQ(model.file_size(), 300u);
+  EXPECT_EQ(model.scroll().max_row(), 0u);
+  EXPECT_EQ(model.TakeShortening()->new_size, 300u);
+  EXPECT_TRUE(model.GoToOffset(299));
+
+  std::filesystem::resize_file(file.path(), 100);
+  model.CheckSize();
+  EXPECT_EQ(model.file_size(), 100u);
+  EXPECT_EQ(model.TakeShortening()->old_size, 300u);
+  model.CheckSize();
+  EXPECT_FALSE(model.TakeShortening());
 }
+
+#ifndef _WIN32
+// A file of /sys gives a size of a page and holds a few bytes: the view ends where they do.
+TEST(ViewModel, DataEndingBeforeTheSizeEndTheView) {
+  const std::string path = "/sys/kernel/uevent_seqnum";
+  std::error_code error;
+  const uint64_t claimed = std::filesystem::file_size(path, error);
+  if (error || claimed < 64) GTEST_SKIP() << "no file of /sys to read";
+  ViewModel model;
+  ASSERT_TRUE(model.OpenViewFile(path, 411));
+  model.SetTopRow(UINT64_MAX);  // at the bottom, far below the data
+  model.ReadPage();
+  ASSERT_LT(model.file_size(), 64u);
+  EXPECT_GT(model.file_size(), 0u);
+  EXPECT_EQ(model.top_row(), 0u);
+  const std::optional<Shortening> told = model.TakeShortening();
+  ASSERT_TRUE(told);
+  EXPECT_TRUE(told->size_unchanged);
+  EXPECT_EQ(told->old_size, claimed);
+  EXPECT_EQ(ShorteningText(*told).rfind("Данные файла кончаются раньше его размера: размер ", 0), 0u);
+}
+#endif
 
 TEST(ViewModel, SparseFileBeyondFourGiB) {
   const TempFile file({});

@@ -191,6 +191,39 @@ class Form1Test : public QObject {
              QString("Размер файла:1023 Б (0x3FF)"));
   }
 
+  // The rows on screen read as text: the view's accessible text holds them, and the
+  // current row (the first, or that of a go-to) is its value and the focused scroll bar's
+  // description, so that a screen reader reads it as the position moves.
+  void screenReaderReadsTheRowUnderTheCursor() {
+    Harness h;
+    TForm1& form = *h.form;
+    QByteArray bytes;
+    for (int i = 0; i < 40; ++i) bytes.append(char('A' + i % 26));
+    bytes.append("\x01\xFF", 2);
+    form.FormCreate(MakeFile("rows.bin", bytes).toStdString());
+    form.PaintBox1->repaint();
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(form.PaintBox1);
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(form.ScrollBar1);
+    QVERIFY(view && view->textInterface() && bar);
+    QCOMPARE(view->text(QAccessible::Name), QString("Байты файла"));
+    const QString rows[] = {
+        "0x0: 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50  ABCDEFGHIJKLMNOP",
+        "0x10: 51 52 53 54 55 56 57 58 59 5A 41 42 43 44 45 46  QRSTUVWXYZABCDEF",
+        "0x20: 47 48 49 4A 4B 4C 4D 4E 01 FF  GHIJKLMN.я",
+    };
+    QAccessibleTextInterface* text = view->textInterface();
+    QCOMPARE(text->text(0, text->characterCount()), rows[0] + "\n" + rows[1] + "\n" + rows[2]);
+    QCOMPARE(view->text(QAccessible::Value), rows[0]);
+    QCOMPARE(bar->text(QAccessible::Description), rows[0]);
+    QCOMPARE(text->cursorPosition(), 0);
+
+    h.offsets << "0x21";
+    form.N6->trigger();
+    QCOMPARE(view->text(QAccessible::Value), rows[2]);
+    QCOMPARE(bar->text(QAccessible::Description), rows[2]);
+    QCOMPARE(text->cursorPosition(), int(rows[0].size() + rows[1].size() + 2));
+  }
+
   void paintsOnlyTheFileBytes() {
     Harness h;
     TForm1& form = *h.form;
@@ -530,6 +563,44 @@ class Form1Test : public QObject {
     QVERIFY(MarkedCells(form).isEmpty());
     QCOMPARE(form.StatusText(),
              QString::fromStdString(kit::hexview::SizeLine(1600, QLocale().decimalPoint().toStdString())));
+  }
+
+  // A file cut while shown: the next paint finds its end; the size line, the scroll range
+  // and the rows follow, and the user is told once. Go-to finds a cut of its own.
+  void fileCutWhileShown() {
+    Harness h;
+    TForm1& form = *h.form;
+    const QString path = MakeRows("cut.bin", 63);
+    form.FormCreate(path.toStdString());
+    QTest::keyClick(form.ScrollBar1, Qt::Key_End);
+    QCOMPARE(h.top(), 37u);
+
+    QVERIFY(QFile::resize(path, 500));
+    form.PaintBox1->repaint();
+    QTRY_COMPARE(h.infos, QStringList{"Файл стал короче: был 1008 Б (0x3F0), теперь 500 Б (0x1F4)."});
+    QCOMPARE(form.StatusText(), QString("Размер файла:500 Б (0x1F4)"));
+    QCOMPARE(form.ScrollBar1->maximum(), 5);
+    QCOMPARE(form.ScrollBar1->value(), 5);
+    QCOMPARE(h.top(), 5u);
+    // The last row shows the file's last four bytes and nothing after them.
+    const QImage image = form.PaintBox1->grab().toImage();
+    QVERIFY(Inked(image, QRect(100 + 25 * 3, 5 + 15 * 26, 14, 12)));
+    QVERIFY(!Inked(image, QRect(100 + 25 * 4, 5 + 15 * 26, 14, 12)));
+    QTest::keyClick(form.ScrollBar1, Qt::Key_PageDown);
+    QCOMPARE(h.top(), 5u);
+    form.PaintBox1->repaint();
+    QCoreApplication::processEvents();
+    QCOMPARE(h.infos.size(), 1);  // told once
+
+    QVERIFY(QFile::resize(path, 100));
+    h.offsets << "0x100";
+    form.N6->trigger();
+    QCOMPARE(h.infos.size(), 2);
+    QCOMPARE(h.infos.last(), QString("Файл стал короче: был 500 Б (0x1F4), теперь 100 Б (0x64)."));
+    QCOMPARE(h.messages, QStringList{"Смещение 0x100 лежит за концом файла: последнее — 99 (0x63)."});
+    QCOMPARE(form.StatusText(), QString("Размер файла:100 Б (0x64)"));
+    QCOMPARE(form.ScrollBar1->maximum(), 0);
+    QCOMPARE(h.top(), 0u);
   }
 
   void findTextAndBytes() {

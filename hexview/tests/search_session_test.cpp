@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "hexview/view_model.hpp"
@@ -42,6 +43,7 @@ TEST_F(SearchSessionTest, FindsOnFromTheMatchAndWrapsOnceToWhereItBegan) {
   ASSERT_FALSE(session_.Ask({"AB", PatternKind::kCp1251Text, true}));
   EXPECT_EQ(Search(session_.FromView()).kind, SearchEnd::kShowMatch);
   EXPECT_EQ(model_.highlight().offset, 16u);
+  EXPECT_EQ(model_.highlight().length, 2u);
   EXPECT_EQ(Search(session_.FromView()).kind, SearchEnd::kShowMatch);
   EXPECT_EQ(model_.highlight().offset, 700u);
 
@@ -62,6 +64,20 @@ TEST_F(SearchSessionTest, FindsOnFromTheMatchAndWrapsOnceToWhereItBegan) {
   EXPECT_EQ(after_wrap.text, "«zz» не найдено.");
   ASSERT_TRUE(model_.OpenViewFile(path_, 411));
   EXPECT_EQ(Search(session_.FromView()).kind, SearchEnd::kInform);
+}
+
+// A file cut before the search began is searched as it is now: the search does not
+// take the cut for one made during it, and the view is shortened to tell it.
+TEST_F(SearchSessionTest, AFileCutBeforeTheSearchIsSearchedAsItIs) {
+  std::filesystem::resize_file(path_, 650);  // the "ab" at 700 goes
+  ASSERT_FALSE(session_.Ask({"ab", PatternKind::kCp1251Text, false}));
+  EXPECT_EQ(Search(session_.FromView()).kind, SearchEnd::kShowMatch);
+  EXPECT_EQ(model_.highlight().offset, 16u);
+  EXPECT_EQ(model_.file_size(), 650u);
+  const std::optional<Shortening> told = model_.TakeShortening();
+  ASSERT_TRUE(told);
+  EXPECT_EQ(told->old_size, 64u * 16);
+  EXPECT_EQ(Search(session_.FromView()).kind, SearchEnd::kAskWrap);
 }
 
 // A bad pattern is refused with its reason and the last request stays; a pass made

@@ -170,6 +170,26 @@ TEST(ByteMatcher, IgnoreCaseInBothEncodings) {
       // other is another letter (U+0460), no match.
       {"р", PatternKind::kUtf8Text, "\xD1\xA0", false},
       {"р", PatternKind::kUtf8Text, "\xD0\xA0", true},
+      // Beyond the basic alphabets: Latin Extended, Greek with tonos and final sigma, the
+      // Cyrillic of other languages, and the titlecase letters.
+      {"Ł Ő Ž Ÿ", PatternKind::kUtf8Text, "ł ő ž ÿ", true},
+      {"ł ő ž ÿ", PatternKind::kUtf8Text, "Ł Ő Ž Ÿ", true},
+      {"ǆ", PatternKind::kUtf8Text, "Ǆ", true},
+      {"Ǆ", PatternKind::kUtf8Text, "ǅ", true},
+      {"ΣΟΦΊΑ", PatternKind::kUtf8Text, "σοφία", true},
+      {"σοφίας", PatternKind::kUtf8Text, "ΣΟΦΊΑΣ", true},
+      {"Ә Ӂ Ӏ", PatternKind::kUtf8Text, "ә ӂ ӏ", true},
+      {"ЎЇЂ", PatternKind::kCp1251Text, "\xA2\xBF\x90", true},  // ўїђ
+      // Cases of another length in UTF-8: the Kelvin sign, the long s, the capital sharp s.
+      {"kelvin", PatternKind::kUtf8Text, "\u212AELVIN", true},
+      {"\u212A", PatternKind::kUtf8Text, "k", true},
+      {"SS", PatternKind::kUtf8Text, "ſs", true},
+      {"ß", PatternKind::kUtf8Text, "\u1E9E", true},
+      {"\u1C80", PatternKind::kUtf8Text, "В", true},  // the rounded ve of old texts
+      // İ and ı fold only in Turkish.
+      {"i", PatternKind::kUtf8Text, "İ", false},
+      {"I", PatternKind::kUtf8Text, "ı", false},
+      {"Ł", PatternKind::kUtf8Text, "L", false},
   };
   for (const auto& c : cases) {
     const ByteMatcher matcher = Matcher(c.pattern, c.kind, true);
@@ -227,6 +247,28 @@ TEST(SearchFile, BlockBoundariesAndEnds) {
     EXPECT_EQ(Search(source, with.size(), matcher, 0, at).kind, SearchOutcome::kNotFound);
     // The size the view took at the open bounds the search.
     EXPECT_EQ(Search(source, at + pattern.size() - 1, matcher).kind, SearchOutcome::kNotFound);
+  }
+}
+
+// A letter with a case of another length in UTF-8 gives matches of two lengths; each is
+// found whole, also across the ends of blocks and of the range searched.
+TEST(SearchFile, MatchesOfEitherLengthAcrossBlocks) {
+  const ByteMatcher matcher = Matcher("Kelvin", PatternKind::kUtf8Text, true);
+  for (const std::string form : {"\u212AELVIN", "kELVIN"}) {
+    for (const uint64_t at : {0ul, 56ul, 57ul, 58ul, 59ul, 63ul, 64ul, 122ul, 1000ul - form.size()}) {
+      Bytes with(1000, 'x');
+      std::copy(form.begin(), form.end(), with.begin() + static_cast<long>(at));
+      SparseFile file(with.size());
+      file.Write(0, with);
+      FdSource source(file.fd());
+      const SearchOutcome outcome = Search(source, with.size(), matcher);
+      EXPECT_EQ(outcome.kind, SearchOutcome::kFound) << form << " at " << at;
+      EXPECT_EQ(outcome.offset, at) << form;
+      EXPECT_EQ(outcome.length, form.size()) << form << " at " << at;
+      EXPECT_EQ(Search(source, with.size(), matcher, at + 1).kind, SearchOutcome::kNotFound) << form << " at " << at;
+      EXPECT_EQ(Search(source, with.size(), matcher, 0, at + 1).offset, at) << form << " at " << at;
+      EXPECT_EQ(Search(source, at + form.size() - 1, matcher).kind, SearchOutcome::kNotFound) << form << " at " << at;
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/qt/single_instance.hpp"
 
 #include <QLocalSocket>
+#include <QTimer>
 #include <QtEndian>
 
 #include "platform/qt/instance_socket.hpp"
@@ -9,6 +10,11 @@ namespace kit {
 namespace {
 
 constexpr char kAcknowledgement = 1;
+// Sent, between acknowledgements, to a sender whose message waits (behind a long scan, or behind
+// another sender): the window is alive, the sender waits on.
+constexpr char kStillWorking = 2;
+constexpr std::chrono::milliseconds kStillWorkingEvery{1000};
+static_assert(kStillWorkingEvery * 2 < kHandOffAnswerLimit);
 constexpr qsizetype kHeader = 8;
 constexpr uint32_t kMaxText = 1 << 20;
 // Hand-offs tried before a copy gives up on the running windows and opens its own.
@@ -38,21 +44,33 @@ HandOffRead TakeHandOffMessage(QByteArray& received, HandOffMessage& message) {
   return HandOffRead::kMessage;
 }
 
-bool SendHandOffMessages(QLocalSocket& socket, const std::vector<HandOffMessage>& messages) {
+HandOffSent SendHandOffMessages(QLocalSocket& socket, const std::vector<HandOffMessage>& messages) {
+  const int limit = static_cast<int>(kHandOffAnswerLimit.count());
+  // A wait that ended with the socket still connected ended by the limit.
+  auto silent = [&socket] {
+    return socket.state() == QLocalSocket::ConnectedState ? HandOffSent::kNoAnswer : HandOffSent::kGone;
+  };
   for (const HandOffMessage& message : messages) {
     socket.write(EncodeHandOffMessage(message));
-    if (!socket.waitForBytesWritten(-1) && socket.bytesToWrite() > 0) return false;
-    // Like a synchronous send: wait as long as the running window takes.
-    while (socket.bytesAvailable() < 1) {
-      if (!socket.waitForReadyRead(-1)) return false;
+    while (socket.bytesToWrite() > 0) {
+      if (!socket.waitForBytesWritten(limit) && socket.bytesToWrite() > 0) return silent();
     }
-    char ack = 0;
-    if (socket.read(&ack, 1) != 1 || ack != kAcknowledgement) return false;
+    // Like a synchronous send: wait as long as the running window takes, while it answers.
+    for (char answer = 0; answer != kAcknowledgement;) {
+      while (socket.bytesAvailable() < 1) {
+        if (!socket.waitForReadyRead(limit)) return silent();
+      }
+      if (socket.read(&answer, 1) != 1 || (answer != kAcknowledgement && answer != kStillWorking)) {
+        return HandOffSent::kGone;
+      }
+    }
   }
-  return true;
+  return HandOffSent::kTaken;
 }
 
-InstanceServer::InstanceServer(QObject* parent) : QObject(parent) {
+InstanceServer::InstanceServer(QObject* parent) : QObject(parent), still_working_(new QTimer(this)) {
+  still_working_->setInterval(kStillWorkingEvery);
+  connect(still_working_, &QTimer::timeout, this, &InstanceServer::TellSendersToWait);
   connect(&server_, &QLocalServer::newConnection, this, [this] {
     while (QLocalSocket* socket = server_.nextPendingConnection()) {
       if (!PeerIsSameUser(socket->socketDescriptor())) {
@@ -63,7 +81,22 @@ InstanceServer::InstanceServer(QObject* parent) : QObject(parent) {
       waiting_.push_back(socket);
     }
     if (!session_) TakeNextSession();
+    if (session_ || !waiting_.empty()) still_working_->start();
   });
+}
+
+void InstanceServer::TellSendersToWait() {
+  if (!session_ && waiting_.empty()) {
+    still_working_->stop();
+    return;
+  }
+  // The sender in session waits only while its message is being handled; between messages it writes.
+  for (QLocalSocket* socket : waiting_) {
+    if (socket->state() == QLocalSocket::ConnectedState) socket->write(&kStillWorking, 1);
+  }
+  if (session_ && handling_ && session_->state() == QLocalSocket::ConnectedState) {
+    session_->write(&kStillWorking, 1);
+  }
 }
 
 InstanceServer::~InstanceServer() {
@@ -90,9 +123,16 @@ bool InstanceServer::HandOffOrListen(const QString& socket_path, const std::vect
         return false;
       }
     }
-    if (SendHandOffMessages(socket, messages)) {
-      socket.disconnectFromServer();
-      return true;
+    switch (SendHandOffMessages(socket, messages)) {
+      case HandOffSent::kTaken: socket.disconnectFromServer(); return true;
+      case HandOffSent::kGone: break;
+      case HandOffSent::kNoAnswer:
+        // A frozen window (stopped, or hung) may never answer; asking again would only wait again.
+        socket.abort();
+        qWarning("%s", qPrintable(QStringLiteral("Запущенное окно не отвечает %1 с (%2): открывается своё окно.")
+                                      .arg(kHandOffAnswerLimit.count() / 1000)
+                                      .arg(socket_path)));
+        return false;
     }
     socket.abort();
   }

@@ -3,6 +3,7 @@
 #include <QLocalServer>
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -12,8 +13,14 @@
 #include "platform/hand_off_numbers.hpp"
 
 class QLocalSocket;
+class QTimer;
 
 namespace kit {
+
+// How long a second start waits for a word from the running window before it takes the window for
+// frozen (stopped, or hung) and opens its own. A window busy with a long scan is not silent: while a
+// sender waits, the window tells it every second that it is still at work.
+constexpr std::chrono::milliseconds kHandOffAnswerLimit{4000};
 
 struct HandOffMessage {
   uint32_t number = 0;
@@ -57,15 +64,19 @@ class InstanceServer : public QObject {
   // Either hands `messages` to a running copy (returns true: this copy is done)
   // or starts listening as the running copy (returns false). A running copy that goes
   // away before it has acknowledged every message counts as none: the messages go whole
-  // to the copy that listens next, which may be this one.
+  // to the copy that listens next, which may be this one. A running copy that says nothing
+  // for kHandOffAnswerLimit is frozen: this copy says so on stderr and returns false
+  // without listening (the name stays the frozen copy's).
   bool HandOffOrListen(const QString& socket_path, const std::vector<HandOffMessage>& messages);
 
  private:
   void TakeNextSession();
   void ReadMessages();
   void EndSession();
+  void TellSendersToWait();
 
   QLocalServer server_;
+  QTimer* still_working_;
   std::deque<QLocalSocket*> waiting_;
   QLocalSocket* session_ = nullptr;
   QByteArray buffer_;
@@ -75,9 +86,15 @@ class InstanceServer : public QObject {
   std::function<void()> on_session_end_;
 };
 
-// Sends `messages` over a connected socket, waiting for the acknowledgement of
-// each before the next. False when the peer went away.
-bool SendHandOffMessages(QLocalSocket& socket, const std::vector<HandOffMessage>& messages);
+enum class HandOffSent {
+  kTaken,     // every message was acknowledged
+  kGone,      // the peer went away first (or answered what no running copy sends)
+  kNoAnswer,  // the peer said nothing for kHandOffAnswerLimit
+};
+
+// Sends `messages` over a connected socket, waiting for the acknowledgement of each
+// before the next, as long as the peer keeps answering.
+HandOffSent SendHandOffMessages(QLocalSocket& socket, const std::vector<HandOffMessage>& messages);
 
 // Whether the other end of a local socket runs as this user.
 bool PeerIsSameUser(qintptr socket_descriptor);

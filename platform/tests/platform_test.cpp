@@ -4,9 +4,11 @@
 
 #include "platform/arguments.hpp"
 #include "platform/cp1251.hpp"
+#include "platform/error_reason.hpp"
 #include "platform/error_text.hpp"
 #include "platform/io_error.hpp"
 #include "platform/path_parts.hpp"
+#include "platform/shown_char.hpp"
 #include "platform/tick_count.hpp"
 
 namespace kit {
@@ -80,6 +82,7 @@ TEST(IoError, MessagesFollowTheCodeTable) {
       {100, "Read beyond end of file"},
       {101, "Disk full"},
       {106, "Invalid numeric input"},
+      {223, "Файл превысил допустимый размер"},
       {32, "I/O error 32"},
   };
   for (const auto& [code, text] : by_code) EXPECT_EQ(IoError(code).what(), std::string(text));
@@ -92,9 +95,15 @@ TEST(IoError, ErrnoMapsToCodeAndMessage) {
     const char* message;
   };
   const Case cases[] = {
-      {ENOENT, 2, "File not found"},     {ENAMETOOLONG, 3, "Invalid filename"}, {EMFILE, 4, "Too many open files"},
-      {EACCES, 5, "File access denied"}, {EPERM, 5, "File access denied"},      {ENOSPC, 101, "Disk full"},
-      {EIO, EIO, "I/O error 5"},         {ELOOP, ELOOP, "I/O error 40"},
+      {ENOENT, 2, "File not found"},
+      {ENAMETOOLONG, 3, "Invalid filename"},
+      {EMFILE, 4, "Too many open files"},
+      {EACCES, 5, "File access denied"},
+      {EPERM, 5, "File access denied"},
+      {ENOSPC, 101, "Disk full"},
+      {EFBIG, 223, "Файл превысил допустимый размер"},
+      {EIO, EIO, "I/O error 5"},
+      {ELOOP, ELOOP, "I/O error 40"},
   };
   for (const auto& c : cases) {
     const IoError e = IoErrorFromErrno(c.sys_errno);
@@ -102,6 +111,31 @@ TEST(IoError, ErrnoMapsToCodeAndMessage) {
     EXPECT_EQ(e.sys_errno(), c.sys_errno);
     EXPECT_STREQ(e.what(), c.message);
   }
+}
+
+// The reason a message names beside the file: from what the kernel said where it did
+// (EIO is no "File access denied"), from the platform code where only that is known
+// (Windows), and a message of the error's own is kept.
+TEST(IoError, ReasonsAreRussianAndKeepAMessageOfTheirOwn) {
+  const std::pair<IoError, const char*> cases[] = {
+      {IoErrorFromErrno(EACCES), "нет прав"},
+      {IoErrorFromErrno(ENOSPC), "диск заполнен"},
+      {IoErrorFromErrno(ENOENT), "файл не найден"},
+      {IoErrorFromErrno(EIO), "ошибка чтения или записи на диске"},
+      {IoErrorFromErrno(EROFS), "файловая система доступна только для чтения"},
+      {IoErrorFromErrno(EMLINK), "у файла уже столько имён, сколько допускает файловая система"},
+      {IoErrorFromErrno(EXDEV), "другая точка монтирования"},
+      {IoErrorFromErrno(ENAMETOOLONG), "слишком длинное имя"},
+      {IoErrorFromErrno(EPIPE), "ошибка ввода-вывода 32"},
+      {IoError(5), "нет прав"},
+      {IoError(101), "диск заполнен"},
+      {IoErrorFromErrno(EFBIG), "файл слишком велик"},
+      {IoError(223), "файл слишком велик"},
+      {IoError(2), "файл не найден"},
+      {IoError(1117), "ошибка ввода-вывода 1117"},
+      {IoError(2, ENOENT, "ссылка ведёт в папку «/x», которой нет"), "ссылка ведёт в папку «/x», которой нет"},
+  };
+  for (const auto& [error, reason] : cases) EXPECT_EQ(IoErrorReason(error), reason) << error.what();
 }
 
 TEST(ErrorText, FullStopAppendedAfterCharactersAboveIt) {
@@ -113,6 +147,17 @@ TEST(ErrorText, FullStopAppendedAfterCharactersAboveIt) {
   EXPECT_EQ(ErrorBoxText("a/"), "a/.");
   EXPECT_EQ(ErrorBoxText("Неудалось открыть файл"), "Неудалось открыть файл.");
   EXPECT_EQ(ErrorBoxText(""), "");
+}
+
+// What shows no mark of its own is named by its code, in every plane; anything else is quoted.
+TEST(ShownChar, CharactersWithoutAMarkOfTheirOwnAreNamedByCode) {
+  const std::pair<char32_t, const char*> cases[] = {
+      {U'ß', "«ß»"},          {U'☺', "«☺»"},      {0x1F600, "«😀»"},   {0xFFFD, "«�»"},    {0x0306, "U+0306"},
+      {0x0098, "U+0098"},     {0x0009, "U+0009"}, {0x0020, "U+0020"}, {0x200B, "U+200B"}, {0x202E, "U+202E"},
+      {0x3000, "U+3000"},     {0x2028, "U+2028"}, {0xFE0F, "U+FE0F"}, {0xE000, "U+E000"}, {0xE0041, "U+E0041"},
+      {0x10FFFD, "U+10FFFD"}, {0x0489, "U+0489"}, {0x048A, "«Ҋ»"},
+  };
+  for (const auto& [c, shown] : cases) EXPECT_EQ(ShownChar(c), shown) << static_cast<unsigned>(c);
 }
 
 TEST(Cp1251, RoundTripsEveryDefinedByte) {

@@ -22,6 +22,8 @@ int ErrnoFromWin32(unsigned long code) {
     case ERROR_DIRECTORY: return ENOTDIR;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    case ERROR_TOO_MANY_LINKS: return EMLINK;
+    case ERROR_NOT_SAME_DEVICE: return EXDEV;
     default: return EIO;
   }
 }

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -200,6 +202,66 @@ class PlatformQtTest : public QObject {
     QTest::addColumn<bool>("another_took_over");
     QTest::newRow("nobody listens then") << false;
     QTest::newRow("another copy listens then") << true;
+  }
+
+  // A running window that takes the message and never answers (stopped, or hung): the second start
+  // gives up once it has heard nothing for the limit, says why, and does not take the frozen window's
+  // name.
+  void handOffToAFrozenWindowEndsWithinTheLimit() {
+    const QString path = kit::InstanceSocketPath("TForm1", "frozen");
+    QLocalServer::removeServer(path);
+    kit::test::DyingPeer frozen(path);
+    QVERIFY(frozen.listening());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Запущенное окно не отвечает 4 с .*: открывается своё окно"));
+    std::atomic<bool> done{false}, handed{true};
+    std::thread second([&] {
+      handed =
+          kit::InstanceServer().HandOffOrListen(path, {{kit::kBeginBatchMessage, {}}, {kit::kFinishBatchMessage, {}}});
+      done = true;
+    });
+    // Before the limit was kept the sender waited for ever; the peer's going away then lets it end.
+    const auto join = qScopeGuard([&] {
+      frozen.Die();
+      second.join();
+    });
+    QCOMPARE(frozen.Acknowledge(0), QStringList{"1035:"});
+    QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+    QVERIFY(!handed);
+    QLocalSocket probe;
+    probe.connectToServer(path);
+    QVERIFY(probe.waitForConnected(1000));  // still the frozen window's name, not the second start's
+  }
+
+  // A window whose handling takes longer than the limit (a long scan) keeps its senders waiting, the
+  // one whose message it handles and the one that waits behind it.
+  void aWindowBusyBeyondTheLimitKeepsItsSenders() {
+    const QString path = kit::InstanceSocketPath("TForm1", "busy");
+    kit::InstanceServer running;
+    QVERIFY(!running.HandOffOrListen(path, {}));
+    std::function<void()> pending;
+    int messages = 0;
+    running.SetMessageHandler([&](const HandOffMessage&, std::function<void()> done) {
+      if (++messages == 1) {
+        pending = done;  // the first message is handled after the wait below
+      } else {
+        done();
+      }
+    });
+    std::atomic<int> handed{0}, ended{0};
+    auto send = [&] {
+      if (kit::InstanceServer().HandOffOrListen(path, {{kit::kBeginBatchMessage, {}}})) ++handed;
+      ++ended;
+    };
+    std::thread first(send);
+    QTRY_VERIFY(bool(pending));
+    std::thread behind(send);
+    QTest::qWait(static_cast<int>(kit::kHandOffAnswerLimit.count()) + 1500);
+    QCOMPARE(ended.load(), 0);
+    std::exchange(pending, nullptr)();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.load(), 2, 20000);
+    first.join();
+    behind.join();
+    QCOMPARE(handed.load(), 2);
   }
 
   void trashMovesConfirmedFilesAndReportsFailures() {
