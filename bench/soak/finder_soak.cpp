@@ -424,7 +424,7 @@ int main(int argc, char** argv) {
     question_changes.Undo();
     expected.confirmed = confirmed;
     if (linking) {
-      CheckLinks(links, ShownRows(form), log);
+      CheckLinks(links, ShownRows(form), swaps, log);
       links_separated += SeparateLinks(work.tree);
     }
     if (strict) CheckNoLastCopyUntold(work.Trash(), expected, note, log);

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -56,13 +57,18 @@ LinkExpectation ExpectLinks(const dup::RowStore& store, const TreeMutator& mutat
   return expected;
 }
 
-void CheckLinks(const LinkExpectation& expected, const dup::RowStore& store, CheckLog& log) {
+void CheckLinks(const LinkExpectation& expected, const dup::RowStore& store, const FolderSwaps& swaps, CheckLog& log) {
   std::set<std::string> still_checked;
   for (const dup::Row& row : store.rows) {
     if (row.checked) still_checked.insert(store.RowPath(row));
   }
   for (const LinkExpectation::Checked& checked : expected.checked) {
     const LinkExpectation::File& before = checked.file;
+    // Its path or a kept copy's leads through a link out of the tree now, to a decoy or
+    // the folder moved: FolderSwaps checks what is there.
+    if (swaps.Swapped(before.path) || std::any_of(checked.kept.begin(), checked.kept.end(),
+                                                  [&](const auto& kept) { return swaps.Swapped(kept.path); }))
+      continue;
     const LinkExpectation::File now = Read(before.path);
     ++log.links_checked;
     if (before.exists && !now.exists) {

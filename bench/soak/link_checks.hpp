@@ -32,8 +32,9 @@ LinkExpectation ExpectLinks(const dup::RowStore& rows, const TreeMutator& mutato
 
 // After it: every checked path still exists and reads the bytes its kept copies read, and
 // those are unchanged; a row no longer checked is a hard link of (the same inode as) a kept
-// copy or holds its bytes; a checked file without a partner is untouched.
-void CheckLinks(const LinkExpectation& expected, const dup::RowStore& rows, CheckLog& log);
+// copy or holds its bytes; a checked file without a partner is untouched. Paths that lead
+// into folders swapped meanwhile are left to `swaps`.
+void CheckLinks(const LinkExpectation& expected, const dup::RowStore& rows, const FolderSwaps& swaps, CheckLog& log);
 
 // Swaps the folders of one or two checked files that have copies to keep for links
 // (FolderSwaps), as the question before hard links waits; whether it swapped any.
