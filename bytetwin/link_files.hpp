@@ -1,4 +1,5 @@
 #pragma once
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,6 +10,14 @@
 // The file system calls link replacement makes, one side per platform. Failures
 // return false (or -1) with errno set, Windows errors mapped to their nearest errno.
 namespace kit::bytetwin {
+
+// The errno of a file or folder that is not the one compared any more (the C runtime
+// of Windows has no ESTALE).
+#ifdef ESTALE
+inline constexpr int kNotAsCompared = ESTALE;
+#else
+inline constexpr int kNotAsCompared = 116;
+#endif
 
 // What tells one file from another, and whether it changed.
 struct FileStamp {
@@ -36,7 +45,7 @@ struct PlainFile {
 // Where a row's file is: its path, and (Linux) the folder that holds it as stamped when
 // the command began, with its name there. Everything the command does to the file
 // goes through that folder, opened again without following links: a folder on the
-// way swapped for a link or another folder since fails with ESTALE.
+// way swapped for a link or another folder since fails with kNotAsCompared.
 struct FilePlace {
   std::string path;
   FolderStamp folder;
@@ -47,7 +56,7 @@ struct FilePlace {
 bool PlaceOf(const std::string& path, FolderStamper& folders, FilePlace& place);
 
 // Opens the file at `place` for reading when it is a plain file, never through a link;
-// errno is ELOOP for anything else, ESTALE when its folder is not the one stamped.
+// errno is ELOOP for anything else, kNotAsCompared when its folder is not the one stamped.
 bool OpenPlainFile(const FilePlace& place, PlainFile& file);
 
 // Up to `size` bytes at `at` into `buffer`: the count read, 0 at the end, -1 on an error.
@@ -73,7 +82,7 @@ bool CompareMetadata(const PlainFile& kept, const PlainFile& file, OwnMetadata& 
 // `kept_path`), in place of `file` in one step: a new name of the kept file beside it
 // is put in its place only while both are still the files compared (`kept.stamp` and
 // `file.stamp`), and nothing else that took the name meanwhile is ever replaced.
-// errno is ESTALE when either changed, or the folder is not the one stamped.
+// errno is kNotAsCompared when either changed, or the folder is not the one stamped.
 // Windows closes `file` first, as it replaces no name that is held open.
 bool ReplaceByHardLink(const PlainFile& kept, const std::string& kept_path, const FilePlace& place, PlainFile& file);
 

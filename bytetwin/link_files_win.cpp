@@ -145,7 +145,7 @@ bool ReplaceByHardLink(const PlainFile& kept, const std::string& kept_path, cons
   if (!StampOf(temp, temp_st) || !Unchanged(temp_st, kept.stamp) || !StampOf(place.path, now) ||
       !Unchanged(now, file.stamp)) {
     DeleteFileW(WideText(temp).c_str());
-    errno = ESTALE;
+    errno = kNotAsCompared;
     return false;
   }
   file.fd.reset();

@@ -19,7 +19,7 @@ constexpr size_t kBlock = 1 << 20;
 LinkStatus StatusOf(int error) {
   if (error == EACCES || error == EPERM || error == EROFS) return LinkStatus::kNoPermission;
   if (error == ELOOP) return LinkStatus::kNotAFile;
-  if (error == ESTALE) return LinkStatus::kFolderChanged;
+  if (error == kNotAsCompared) return LinkStatus::kFolderChanged;
   return LinkStatus::kFailed;
 }
 
@@ -163,7 +163,7 @@ class Replacer {
                       PlainFile& file) {
     const FileStamp st = file.stamp;
     if (!ReplaceByHardLink(kept, kept_path, place, file)) {
-      if (errno != ESTALE) return Fail(result, errno);
+      if (errno != kNotAsCompared) return Fail(result, errno);
       result.status = LinkStatus::kChanged;
       return result;
     }

@@ -114,7 +114,7 @@ void SaveListCsv(const std::string& path, const RowStore& store, const std::vect
     ReplacingFile file(path, ".list-csv-");
     file.Write(reinterpret_cast<const uint8_t*>(csv.data()), csv.size());
     if (!file.Commit())
-      throw IoError(5, ESTALE, "файл изменён другой программой, пока список сохранялся; список не сохранён");
+      throw IoError(5, 0, "файл изменён другой программой, пока список сохранялся; список не сохранён");
   } catch (const IoError& error) {
     throw IoError(error.code(), error.sys_errno(),
                   "Не удалось сохранить список в «" + path + "»: " + IoErrorReason(error));
