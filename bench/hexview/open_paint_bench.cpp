@@ -11,7 +11,7 @@
 #include <string>
 
 #include "hexview/form1.hpp"
-#include "hexview/paint_box.hpp"
+#include "hexview/byte_view.hpp"
 
 namespace {
 

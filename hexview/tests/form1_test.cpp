@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "hexview/find_dialog.hpp"
-#include "hexview/paint_box.hpp"
+#include "hexview/byte_view.hpp"
 #include "hexview/size_line.hpp"
 
 using kit::hexview::FindRequest;
@@ -329,17 +329,17 @@ class Form1Test : public QObject {
     QCOMPARE(h.top(), 0u);
 
     // At the ends nothing moves and nothing is repainted.
-    int paints = form.paint_count();
+    int paints = form.PaintBox1->paint_count();
     QTest::keyClick(bar, Qt::Key_PageUp);
     QTest::keyClick(bar, Qt::Key_Up);
     Wheel(form.PaintBox1, 120);
     QCOMPARE(h.top(), 0u);
-    QCOMPARE(form.paint_count(), paints);
+    QCOMPARE(form.PaintBox1->paint_count(), paints);
 
     // One row per wheel step, part steps adding up; over the bar as over the view.
     Wheel(form.PaintBox1, -120);
     QCOMPARE(h.top(), 1u);
-    QVERIFY(form.paint_count() > paints);
+    QVERIFY(form.PaintBox1->paint_count() > paints);
     Wheel(form.PaintBox1, -60);
     QCOMPARE(h.top(), 1u);
     Wheel(form.PaintBox1, -60);
@@ -360,10 +360,10 @@ class Form1Test : public QObject {
       QCOMPARE(h.top(), k.top);
       QCOMPARE(bar->value(), int(k.top));
     }
-    paints = form.paint_count();
+    paints = form.PaintBox1->paint_count();
     QTest::keyClick(bar, Qt::Key_PageDown);
     QTest::mouseMove(form.PaintBox1, QPoint(50, 50));
-    QCOMPARE(form.paint_count(), paints);
+    QCOMPARE(form.PaintBox1->paint_count(), paints);
 
     // The bar's own steps and a dragged thumb.
     bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
