@@ -527,13 +527,13 @@ class Form1Test : public QObject {
     form.FormCreate(MakeRows("offsets.bin", 100).toStdString());
     QVERIFY(form.N6->isEnabled());
 
+    // The forms of an offset and the range check are go_to_test's; here the view follows.
     const struct {
       const char* typed;
       uint64_t top;
       QPoint cell;  // row on screen, column
     } cases[] = {
-        {"0x1F0", 31, {0, 0}}, {"$201", 32, {0, 1}}, {"1F2h", 31, {0, 2}},
-        {"499", 31, {0, 3}},   {" 0 ", 0, {0, 0}},   {"1599", 74, {25, 15}},  // the last byte: clamped
+        {"0x1F0", 31, {0, 0}}, {"$201", 32, {0, 1}}, {"1599", 74, {25, 15}},  // the last byte: clamped
     };
     for (const auto& c : cases) {
       h.offsets << c.typed;
@@ -546,7 +546,7 @@ class Form1Test : public QObject {
     QVERIFY(h.messages.isEmpty());
 
     // No number, or past the end: a message, and nothing changes.
-    for (const char* typed : {"1F0", "0x", "-5", "1600", "0xFFFFFFFFFFFFFFFF", "99999999999999999999"}) {
+    for (const char* typed : {"1F0", "1600"}) {
       h.offsets << typed;
       form.N6->trigger();
       QCOMPARE(h.messages.size(), 1);
