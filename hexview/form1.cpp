@@ -73,8 +73,7 @@ TForm1::Dialogs DesktopDialogs() {
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent)
-    : QMainWindow(parent), dialogs_(DesktopDialogs()), jobs_(*this, {.title = kCaption}) {
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent), dialogs_(DesktopDialogs()), jobs_(*this, {.title = kCaption}) {
   setObjectName("Form1");
   setWindowTitle(kCaption);
   QFont font = QApplication::font();

@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
-#include "hexview/form1.hpp"
 #include "hexview/byte_view.hpp"
+#include "hexview/form1.hpp"
 
 namespace {
 

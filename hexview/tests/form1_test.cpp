@@ -20,8 +20,8 @@
 #include <system_error>
 #include <vector>
 
-#include "hexview/find_dialog.hpp"
 #include "hexview/byte_view.hpp"
+#include "hexview/find_dialog.hpp"
 #include "hexview/size_line.hpp"
 
 using kit::hexview::FindRequest;

@@ -54,9 +54,9 @@ TEST_F(GoToTest, RefusalsNameTheTextAndChangeNothing) {
     const char* typed;
     GoToOutcome::Kind kind;
   } cases[] = {
-      {"1F0", GoToOutcome::kNoOffset},  {"0x", GoToOutcome::kNoOffset},
-      {"-5", GoToOutcome::kNoOffset},   {"99999999999999999999", GoToOutcome::kNoOffset},
-      {"1600", GoToOutcome::kPastEnd},  {"0xFFFFFFFFFFFFFFFF", GoToOutcome::kPastEnd},
+      {"1F0", GoToOutcome::kNoOffset}, {"0x", GoToOutcome::kNoOffset},
+      {"-5", GoToOutcome::kNoOffset},  {"99999999999999999999", GoToOutcome::kNoOffset},
+      {"1600", GoToOutcome::kPastEnd}, {"0xFFFFFFFFFFFFFFFF", GoToOutcome::kPastEnd},
   };
   for (const auto& c : cases) {
     const GoToOutcome outcome = GoTo(model_, c.typed);
