@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "fitcalc/sort_state.hpp"
+#include "fitcalc/sort_toggle.hpp"
 
 namespace kit::fitcalc {
 
@@ -29,11 +29,11 @@ class ListSort {
   // indicator to show again is returned.
   std::optional<SortIndicator> Ended(bool finished);
 
-  const SortState& state() const { return state_; }
+  const SortToggle& state() const { return state_; }
 
  private:
-  SortState state_;
-  SortState before_;
+  SortToggle state_;
+  SortToggle before_;
   SortIndicator shown_before_;
 };
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <random>
 
-#include "fitcalc/sort_state.hpp"
+#include "fitcalc/sort_toggle.hpp"
 
 namespace kit::fitcalc {
 namespace {
@@ -44,9 +44,9 @@ TEST(FitRows, KeepsRowsCompactAndMakesTheirTexts) {
 }
 
 // Clicks alternate the direction with one flag for both columns; the flag flips on an empty list too.
-TEST(SortState, ClicksAlternateOneDirectionForBothColumns) {
+TEST(SortToggle, ClicksAlternateOneDirectionForBothColumns) {
   FitRows rows = DefaultRows();
-  SortState state;
+  SortToggle state;
   auto click = [&state](FitRows& rows, int column) {
     const SortRequest request = state.Click(column);
     rows.Sort(request.column, request.descending);

@@ -7,8 +7,9 @@ struct SortRequest {
   bool descending;
 };
 
-// The list's sort state: one direction flag for both columns, flipped by every header click.
-struct SortState {
+// The list's sort: one direction flag for both columns, flipped by every header click (unlike the
+// finders' SortState, a direction per click, not a state the rows are in).
+struct SortToggle {
   int SortColumn = 0;
   bool SortDescending = false;
 
