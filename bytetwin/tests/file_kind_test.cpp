@@ -22,9 +22,12 @@
 #include "dupfinder/tests/crc_forge.hpp"
 #include "dupfinder/tests/scoped_env.hpp"
 #include "dupfinder/tests/temp_tree_test.hpp"
+#include "platform/tests/file_bytes.hpp"
 
 namespace kit::bytetwin {
 namespace {
+
+using kit::test_files::WriteBytes;
 
 namespace fs = std::filesystem;
 using dup::RowStore;
@@ -398,13 +401,13 @@ TEST_F(FileKindTest, KeptCopiesAreReadAgainBeforeTheQuestion) {
       {"same-size overwrite", "kept", [&](const std::string& p) { overwrite(p, false); }, 1, 0},
       {"replaced by another file of that size", "kept",
        [](const std::string& p) {
-         std::ofstream(p + ".new", std::ios::binary) << "other!";
+         WriteBytes(p + ".new", "other!");
          fs::rename(p + ".new", p);
        },
        1, 0},
       {"replaced by the same bytes", "kept",
        [](const std::string& p) {
-         std::ofstream(p + ".new", std::ios::binary) << "report";
+         WriteBytes(p + ".new", "report");
          fs::rename(p + ".new", p);
        },
        0, 0},

@@ -108,7 +108,7 @@ class LinkReplaceTest : public ::testing::Test {
   // A file row in partner group `group` (0: none), as a duplicate pass leaves it.
   fs::path Add(const fs::path& path, const std::string& bytes, uint32_t group, bool checked) {
     fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
+    WriteBytes(path, bytes);
     AddFileRow(path.string(), store_);
     dup::Row& row = store_.rows.back();
     row.has_crc = group != 0;
@@ -217,7 +217,7 @@ TEST_F(LinkReplaceTest, RowsThatCannotBeReplacedKeepTheirFiles) {
   const std::string bytes = RandomBytes(100000, 3);
   Add(base / "k1", bytes, 1, false);
   const fs::path changed = Add(base / "changed", bytes, 1, true);
-  std::ofstream(changed, std::ios::binary) << RandomBytes(100000, 4);  // same size, other bytes since the pass
+  WriteBytes(changed, RandomBytes(100000, 4));  // same size, other bytes since the pass
   const fs::path lonely = Add(base / "lonely", bytes, 2, true);
   Add(base / "all-checked", bytes, 3, true);
   Add(base / "all-checked2", bytes, 3, true);
@@ -374,7 +374,7 @@ TEST_F(LinkReplaceTest, AFolderSwappedAfterTheQuestionIsNeverLinkedInto) {
   const std::string bytes = RandomBytes(5000, 3);
   const auto decoy = [&](const fs::path& root) {
     fs::create_directories(root / "evil");
-    std::ofstream(root / "evil" / "x", std::ios::binary) << bytes;
+    WriteBytes(root / "evil" / "x", bytes);
   };
   const Case cases[] = {
       {"untouched", [](const fs::path&) {}, LinkStatus::kLinked},
@@ -395,7 +395,7 @@ TEST_F(LinkReplaceTest, AFolderSwappedAfterTheQuestionIsNeverLinkedInto) {
        [&](const fs::path& root) {
          fs::rename(root / "share" / "a", root / "share" / "a.old");
          fs::create_directories(root / "share" / "a");
-         std::ofstream(root / "share" / "a" / "x", std::ios::binary) << bytes;
+         WriteBytes(root / "share" / "a" / "x", bytes);
        },
        LinkStatus::kFolderChanged},
       {"kept copy's folder now a link to another user's folder",

@@ -12,6 +12,7 @@
 #include "checksum/crc_paths.hpp"
 #include "checksum/crc_polynomial.hpp"
 #include "platform/io_error.hpp"
+#include "platform/tests/file_bytes.hpp"
 #include "platform/tests/scratch_file.hpp"
 
 namespace kit {
@@ -23,6 +24,8 @@ void PrintTo(const CrcPath& path, std::ostream* os) { *os << path.name; }
 }  // namespace crc_internal
 namespace {
 
+using kit::test_files::WriteBytes;
+
 namespace fs = std::filesystem;
 
 class TempDir {
@@ -33,7 +36,7 @@ class TempDir {
   }
   ~TempDir() { fs::remove_all(path_); }
   std::string File(const std::string& name, const std::string& contents) const {
-    std::ofstream(path_ / name, std::ios::binary) << contents;
+    WriteBytes(path_ / name, contents);
     return (path_ / name).string();
   }
   const fs::path& path() const { return path_; }

@@ -8,10 +8,13 @@
 #include <string>
 
 #include "hexview/view_model.hpp"
+#include "platform/tests/file_bytes.hpp"
 #include "platform/tests/scratch_file.hpp"
 
 namespace kit::hexview {
 namespace {
+
+using kit::test_files::WriteBytes;
 
 // A viewed file of 64 rows of dots with "ab" at two offsets, and the session over it.
 class SearchSessionTest : public testing::Test {
@@ -20,7 +23,7 @@ class SearchSessionTest : public testing::Test {
     std::string bytes(64 * 16, '.');
     bytes.replace(16, 2, "ab");
     bytes.replace(700, 2, "ab");
-    std::ofstream(path_, std::ios::binary) << bytes;
+    WriteBytes(path_, bytes);
     ASSERT_TRUE(model_.OpenViewFile(path_, 411));
   }
   void TearDown() override { std::filesystem::remove(path_); }

@@ -14,18 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/tests/file_bytes.hpp"
+
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using kit::test_files::ReadBytes;
 
 // Runs parentopen with a fake xdg-open first on PATH. The test process is a subreaper,
 // so the detached openers come back to it and WaitForOpeners can tell when all are done.
@@ -85,14 +81,14 @@ class ParentOpen : public ::testing::Test {
   // The recorded calls, sorted: the openers run side by side and finish in any order.
   std::vector<std::string> Calls() {
     std::vector<std::string> calls;
-    std::istringstream lines(ReadFile(Log()));
+    std::istringstream lines(ReadBytes(Log()));
     for (std::string line; std::getline(lines, line);) calls.push_back(line);
     std::sort(calls.begin(), calls.end());
     return calls;
   }
 
   fs::path Log() const { return dir_ / "calls"; }
-  std::string Errors() const { return ReadFile(dir_ / "stderr"); }
+  std::string Errors() const { return ReadBytes(dir_ / "stderr"); }
 
  private:
   static std::vector<char*> Pointers(std::vector<std::string>& strings) {

@@ -12,6 +12,8 @@
 // bytetwin's link replacement on Windows: hard links under names of any spelling.
 namespace {
 
+using kit::test_files::WriteBytes;
+
 namespace fs = std::filesystem;
 using kit::bytetwin::LinkReplacement;
 using kit::bytetwin::LinkStatus;
@@ -50,7 +52,7 @@ class HardLinks : public ::testing::Test {
   // A file row in partner group 1, as a duplicate pass leaves it.
   fs::path Add(const std::u8string& name, const std::string& bytes, bool checked) {
     const fs::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary) << bytes;
+    WriteBytes(path, bytes);
     kit::bytetwin::AddFileRow(PathUtf8(path), store_);
     kit::dup::Row& row = store_.rows.back();
     row.has_crc = true;

@@ -13,6 +13,8 @@
 
 namespace {
 
+using kit::test_files::WriteBytes;
+
 namespace fs = std::filesystem;
 using kit::test_files::ReadBytes;
 using namespace std::chrono_literals;
@@ -236,7 +238,7 @@ TEST(WindowedPrograms, StartAndShowTheirFirstState) {
   const fs::path dir = fs::temp_directory_path() / L"kit окна";
   fs::create_directories(dir);
   const fs::path sample = dir / L"образец.bin";
-  std::ofstream(sample, std::ios::binary) << "0123456789abcdef0123";
+  WriteBytes(sample, "0123456789abcdef0123");
   {
     // The title is the file's name only once the file was opened.
     Program hexview(L"hexview.exe", L"\"" + sample.wstring() + L"\"");
@@ -259,8 +261,8 @@ TEST(WindowedPrograms, StartAndShowTheirFirstState) {
 TEST(WindowedPrograms, FindersStartOnAFolderAndTakeOverTheNextStart) {
   const fs::path dir = fs::temp_directory_path() / L"kit поиск";
   fs::create_directories(dir);
-  std::ofstream(dir / L"один.txt", std::ios::binary) << "same";
-  std::ofstream(dir / L"два.txt", std::ios::binary) << "same";
+  WriteBytes(dir / L"один.txt", "same");
+  WriteBytes(dir / L"два.txt", "same");
   {
     Program files(L"bytetwin.exe", L"\"" + dir.wstring() + L"\"");
     EXPECT_EQ(files.AwaitTitle(L"CRC файла"), L"CRC файла");

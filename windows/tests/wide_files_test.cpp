@@ -21,6 +21,8 @@
 
 namespace {
 
+using kit::test_files::WriteBytes;
+
 namespace fs = std::filesystem;
 using kit::filecipher::CipherFailure;
 using kit::filecipher::CipherFile;
@@ -46,7 +48,7 @@ class WideFiles : public ::testing::Test {
   }
   fs::path Write(const std::u8string& name, const std::string& bytes) {
     const fs::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary) << bytes;
+    WriteBytes(path, bytes);
     return path;
   }
   fs::path dir_;

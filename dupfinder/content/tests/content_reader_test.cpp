@@ -16,9 +16,12 @@
 #include "dupfinder/scan/file_access.hpp"
 #include "dupfinder/scan/folder_listing.hpp"
 #include "platform/io_error.hpp"
+#include "platform/tests/file_bytes.hpp"
 
 namespace kit::dup {
 namespace {
+
+using kit::test_files::WriteBytes;
 
 namespace fs = std::filesystem;
 
@@ -34,7 +37,7 @@ class ContentReaderTest : public ::testing::Test {
   }
   std::string Write(const std::string& name, const std::string& bytes) {
     const fs::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary) << bytes;
+    WriteBytes(path, bytes);
     return path.string();
   }
   fs::path dir_;

@@ -18,9 +18,13 @@
 #include "dupfinder/tests/temp_tree_test.hpp"
 #include "platform/io_error.hpp"
 #include "platform/replacing_file.hpp"
+#include "platform/tests/file_bytes.hpp"
 
 namespace kit::dup {
 namespace {
+
+using kit::test_files::ReadBytes;
+using kit::test_files::WriteBytes;
 
 namespace fs = std::filesystem;
 
@@ -35,13 +39,6 @@ class ListCsvTest : public testing::TempTreeTest {
     row.size = size;
     row.checked = checked;
     return store_.rows.emplace_back(row);
-  }
-
-  std::string Read(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
   }
 
   // Every field Python's csv module reads from `path`, hex-encoded UTF-8, a row a line.
@@ -88,7 +85,7 @@ TEST_F(ListCsvTest, PythonReadsBackTheRowsAsShown) {
   const std::filesystem::path path = root_ / "список.csv";
   SaveListCsv(path.string(), store_, {2, 0, 1}, columns_);
 
-  const std::string bytes = Read(path);
+  const std::string bytes = ReadBytes(path);
   EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
   EXPECT_EQ(ReadWithPython(path), Hex({"Отмечено", "Имя", "Папка", "CRC32", "Размер (байт)", "Have duplicates"}) +
                                       Hex({"нет", "bad\uFFFD\uFFFDname\uFFFD", "/tmp", "", "0", ""}) +
@@ -161,7 +158,7 @@ TEST_F(ListCsvTest, AFullDiskLeavesTheOldFileAsItWas) {
   std::filesystem::create_directory(small);
   if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
   const std::filesystem::path path = small / "list.csv";
-  std::ofstream(path) << "old";
+  WriteBytes(path, "old");
   for (int i = 0; i < 20000; ++i) Add("/a/long/enough/folder", "name" + std::to_string(i), i, i % 2);
   std::vector<size_t> order(store_.rows.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -172,7 +169,7 @@ TEST_F(ListCsvTest, AFullDiskLeavesTheOldFileAsItWas) {
     EXPECT_EQ(error.code(), 101);
     EXPECT_EQ(error.what(), "Не удалось сохранить список в «" + path.string() + "»: диск заполнен");
   }
-  EXPECT_EQ(Read(path), "old");
+  EXPECT_EQ(ReadBytes(path), "old");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(small), {}), 1);
   ::umount2(small.c_str(), MNT_DETACH);
 
@@ -182,7 +179,7 @@ TEST_F(ListCsvTest, AFullDiskLeavesTheOldFileAsItWas) {
 // A list that cannot be saved is reported with the file's name and the reason.
 TEST_F(ListCsvTest, FailuresNameTheFileAndTheReason) {
   Add("/d", "a", 1, false);
-  std::ofstream(root_ / "read-only.csv") << "old";
+  WriteBytes(root_ / "read-only.csv", "old");
   fs::permissions(root_ / "read-only.csv", fs::perms::owner_read);
   fs::create_directory(root_ / "folder.csv");
   fs::create_symlink(root_ / "nowhere" / "list.csv", root_ / "link.csv");
@@ -203,7 +200,7 @@ TEST_F(ListCsvTest, FailuresNameTheFileAndTheReason) {
       EXPECT_EQ(error.what(), "Не удалось сохранить список в «" + c.path.string() + "»: " + c.reason);
     }
   }
-  EXPECT_EQ(Read(root_ / "read-only.csv"), "old");
+  EXPECT_EQ(ReadBytes(root_ / "read-only.csv"), "old");
 }
 
 // The file's access rights in octal, and its access list as the kernel keeps it (empty
@@ -245,7 +242,7 @@ TEST_F(ListCsvTest, SavingOverANameKeepsItsLinkAndRights) {
   for (const Case& c : cases) {
     const fs::path saved = root_ / c.saved_as, file = root_ / c.file;
     if (c.exists) {
-      std::ofstream(file) << "old";
+      WriteBytes(file, "old");
       fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
     }
     if (!c.link_to.empty()) fs::create_symlink(c.link_to, saved);
@@ -257,7 +254,7 @@ TEST_F(ListCsvTest, SavingOverANameKeepsItsLinkAndRights) {
     const std::string acl = AccessList(file);
 
     SaveListCsv(saved.string(), store_, {0}, columns_);
-    EXPECT_EQ(Read(file), list) << c.saved_as;
+    EXPECT_EQ(ReadBytes(file), list) << c.saved_as;
     EXPECT_EQ(fs::is_symlink(saved), !c.link_to.empty()) << c.saved_as;
     if (c.exists) {
       EXPECT_EQ(Rights(file), rights) << c.saved_as;
@@ -273,17 +270,17 @@ TEST_F(ListCsvTest, SavingOverANameKeepsItsLinkAndRights) {
 TEST_F(ListCsvTest, AFileItCannotReplaceWholeIsLeftAsItWas) {
   Add("/a", "x", 1, false);
   const fs::path file = root_ / "list.csv", other = root_ / "other name";
-  std::ofstream(file) << "old";
+  WriteBytes(file, "old");
   fs::create_hard_link(file, other);
   EXPECT_THROW(SaveListCsv(file.string(), store_, {0}, columns_), IoError);
-  EXPECT_EQ(Read(other), "old");
-  EXPECT_EQ(Read(file), "old");
+  EXPECT_EQ(ReadBytes(other), "old");
+  EXPECT_EQ(ReadBytes(file), "old");
   fs::remove(other);
 
-  SetBeforeReplaceForTesting([&] { std::ofstream(root_ / "new.csv") << "theirs"; });
+  SetBeforeReplaceForTesting([&] { WriteBytes(root_ / "new.csv", "theirs"); });
   EXPECT_THROW(SaveListCsv((root_ / "new.csv").string(), store_, {0}, columns_), IoError);
   SetBeforeReplaceForTesting({});
-  EXPECT_EQ(Read(root_ / "new.csv"), "theirs");
+  EXPECT_EQ(ReadBytes(root_ / "new.csv"), "theirs");
 
   // Its folder swapped meanwhile for a link to another folder: nothing lands there.
   fs::create_directories(root_ / "sub");
@@ -315,7 +312,7 @@ TEST_F(ListCsvTest, AFileItCannotReplaceWholeIsLeftAsItWas) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
-  EXPECT_EQ(Read(file), "old");
+  EXPECT_EQ(ReadBytes(file), "old");
   struct stat st;
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, 4242u);
