@@ -28,6 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using kit::test_files::ReadBytes;
+using kit::test_files::WriteBytes;
 
 struct stat StatOf(const fs::path& path) {
   struct stat st {};
