@@ -1,5 +1,6 @@
 #pragma once
-// The probe scan of ByteMatcher, included by one file per instruction set; each includer
+// The probe scan of ByteMatcher, included by one file per instruction set (inside its target
+// region where the set is an extension, see scan_avx2.cpp); each includer
 // supplies `Lanes` (load, splat, compare, or, and, mask) for its vector width.
 #include <cstddef>
 #include <cstdint>
