@@ -261,7 +261,8 @@ TEST_P(ScanPathTest, FindsWhatAStartByStartCheckFinds) {
       size_t expected = ByteMatcher::npos;
       for (size_t s = from; s < end && expected == ByteMatcher::npos; ++s)
         if (matcher.MatchLength(hay.data() + s, end - s) != 0) expected = s;
-      ASSERT_EQ(matcher.FindOn(scan, bytes, from), expected) << units.size() << " units, from " << from << " end " << end;
+      ASSERT_EQ(matcher.FindOn(scan, bytes, from), expected)
+          << units.size() << " units, from " << from << " end " << end;
     }
   }
 }
