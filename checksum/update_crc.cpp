@@ -1,3 +1,5 @@
+// UpdateCrc on the fastest path this processor runs, chosen once from what ThisCpu()
+// answers; each path is a plain function, the x86 ones with their own target attributes.
 #include <vector>
 
 #include "checksum/crc32.hpp"
