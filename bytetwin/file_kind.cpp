@@ -1,7 +1,7 @@
 #include "bytetwin/file_kind.hpp"
 
-#include "dupfinder/content_reader.hpp"
-#include "dupfinder/folder_listing.hpp"
+#include "dupfinder/content/content_reader.hpp"
+#include "dupfinder/scan/folder_listing.hpp"
 #include "platform/path_parts.hpp"
 #include "platform/per_thread.hpp"
 

@@ -1,8 +1,8 @@
 #include "bytetwin/file_kind.hpp"
 #include "bytetwin/file_walk.hpp"
-#include "dupfinder/folder_listing.hpp"
-#include "dupfinder/folder_walk.hpp"
-#include "dupfinder/worker_threads.hpp"
+#include "dupfinder/scan/folder_listing.hpp"
+#include "dupfinder/scan/folder_walk.hpp"
+#include "dupfinder/scan/worker_threads.hpp"
 #include "platform/path_parts.hpp"
 
 namespace kit::bytetwin {

@@ -1,6 +1,6 @@
 #include "bytetwin/file_walk.hpp"
 
-#include "dupfinder/folder_walk.hpp"
+#include "dupfinder/scan/folder_walk.hpp"
 
 namespace kit::bytetwin {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "dupfinder/finder_kind.hpp"
+#include "dupfinder/scan/finder_kind.hpp"
 
 namespace kit::bytetwin {
 

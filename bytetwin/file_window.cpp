@@ -8,7 +8,7 @@
 
 #include "bytetwin/link_command.hpp"
 #include "bytetwin/link_report.hpp"
-#include "dupfinder/finder_window.hpp"
+#include "dupfinder/ui/finder_window.hpp"
 
 namespace kit::bytetwin {
 namespace {

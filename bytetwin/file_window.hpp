@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dupfinder/window_layout.hpp"
+#include "dupfinder/ui/window_layout.hpp"
 
 class QKeyEvent;
 

@@ -2,7 +2,7 @@
 #include <functional>
 #include <string>
 
-#include "dupfinder/finder_session.hpp"
+#include "dupfinder/session/finder_session.hpp"
 
 namespace kit::bytetwin {
 

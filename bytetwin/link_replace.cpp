@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bytetwin/link_files.hpp"
-#include "dupfinder/partner_groups.hpp"
+#include "dupfinder/rows/partner_groups.hpp"
 #include "platform/path_parts.hpp"
 
 namespace kit::bytetwin {

@@ -6,7 +6,7 @@
 
 #include "bytetwin/link_files.hpp"
 #include "dupfinder/progress.hpp"
-#include "dupfinder/row_store.hpp"
+#include "dupfinder/rows/row_store.hpp"
 
 namespace kit::bytetwin {
 

@@ -1,6 +1,6 @@
 #include "bytetwin/file_kind.hpp"
 #include "bytetwin/file_window.hpp"
-#include "dupfinder/finder_app.hpp"
+#include "dupfinder/ui/finder_app.hpp"
 
 int main(int argc, char** argv) {
   const kit::bytetwin::FileKind kind;

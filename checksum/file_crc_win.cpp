@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "crc32.hpp"
+#include "checksum/crc32.hpp"
 #include "platform/win/wide_text.hpp"
 #include "platform/win/win_error.hpp"
 

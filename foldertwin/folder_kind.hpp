@@ -2,10 +2,10 @@
 #include <string>
 #include <vector>
 
-#include "dupfinder/content_reader.hpp"
-#include "dupfinder/finder_kind.hpp"
-#include "dupfinder/folder_listing.hpp"
-#include "dupfinder/xxh3_stream.hpp"
+#include "dupfinder/content/content_reader.hpp"
+#include "dupfinder/content/xxh3_stream.hpp"
+#include "dupfinder/scan/finder_kind.hpp"
+#include "dupfinder/scan/folder_listing.hpp"
 
 namespace kit::foldertwin {
 

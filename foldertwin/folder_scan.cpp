@@ -1,7 +1,7 @@
 #include <cerrno>
 
-#include "dupfinder/folder_walk.hpp"
-#include "dupfinder/worker_threads.hpp"
+#include "dupfinder/scan/folder_walk.hpp"
+#include "dupfinder/scan/worker_threads.hpp"
 #include "foldertwin/folder_kind.hpp"
 #include "platform/io_error.hpp"
 #include "platform/path_parts.hpp"

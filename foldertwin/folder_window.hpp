@@ -1,5 +1,5 @@
 #pragma once
-#include "dupfinder/window_layout.hpp"
+#include "dupfinder/ui/window_layout.hpp"
 
 namespace kit::foldertwin {
 

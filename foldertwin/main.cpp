@@ -1,4 +1,4 @@
-#include "dupfinder/finder_app.hpp"
+#include "dupfinder/ui/finder_app.hpp"
 #include "foldertwin/folder_kind.hpp"
 #include "foldertwin/folder_window.hpp"
 

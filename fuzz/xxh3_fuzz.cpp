@@ -9,7 +9,7 @@
 #define XXH_VECTOR XXH_SCALAR
 #include <xxhash.h>
 
-#include "dupfinder/xxh3_stream.hpp"
+#include "dupfinder/content/xxh3_stream.hpp"
 #include "fuzz/check.hpp"
 #include "fuzz/placed_bytes.hpp"
 

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "bytetwin/file_kind.hpp"
-#include "dupfinder/delete_check.hpp"
-#include "dupfinder/delete_plan.hpp"
-#include "dupfinder/duplicate_pass.hpp"
-#include "dupfinder/list_commands.hpp"
-#include "dupfinder/worker_threads.hpp"
+#include "dupfinder/content/duplicate_pass.hpp"
+#include "dupfinder/delete/delete_check.hpp"
+#include "dupfinder/delete/delete_plan.hpp"
+#include "dupfinder/rows/list_commands.hpp"
+#include "dupfinder/scan/worker_threads.hpp"
 
 namespace {
 

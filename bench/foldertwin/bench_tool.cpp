@@ -12,8 +12,8 @@
 #include <random>
 #include <string>
 
-#include "dupfinder/finder_window.hpp"
-#include "dupfinder/row_model.hpp"
+#include "dupfinder/ui/finder_window.hpp"
+#include "dupfinder/ui/row_model.hpp"
 #include "foldertwin/folder_kind.hpp"
 #include "foldertwin/folder_window.hpp"
 

@@ -11,8 +11,8 @@
 #include <random>
 
 #include "checksum/crc32.hpp"
-#include "dupfinder/duplicate_pass.hpp"
-#include "dupfinder/worker_threads.hpp"
+#include "dupfinder/content/duplicate_pass.hpp"
+#include "dupfinder/scan/worker_threads.hpp"
 #include "foldertwin/folder_kind.hpp"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "dupfinder/keep_rules.hpp"
+#include "dupfinder/rows/keep_rules.hpp"
 
 namespace {
 

@@ -44,7 +44,7 @@
 #include "bytetwin/file_kind.hpp"
 #include "bytetwin/file_window.hpp"
 #include "bytetwin/link_report.hpp"
-#include "dupfinder/finder_window.hpp"
+#include "dupfinder/ui/finder_window.hpp"
 #include "foldertwin/folder_kind.hpp"
 #include "foldertwin/folder_window.hpp"
 #include "platform/qt/gui_application.hpp"

@@ -9,7 +9,7 @@
 
 #include "bench/soak/tree_dress.hpp"
 #include "bench/soak/tree_mutator.hpp"
-#include "dupfinder/partner_groups.hpp"
+#include "dupfinder/rows/partner_groups.hpp"
 
 namespace kit::soak {
 namespace {

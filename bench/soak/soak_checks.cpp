@@ -15,7 +15,7 @@
 
 #include "bench/soak/tree_mutator.hpp"
 #include "checksum/crc32.hpp"
-#include "dupfinder/partner_groups.hpp"
+#include "dupfinder/rows/partner_groups.hpp"
 #include "foldertwin/folder_kind.hpp"
 
 namespace fs = std::filesystem;

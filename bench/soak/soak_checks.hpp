@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dupfinder/row_store.hpp"
+#include "dupfinder/rows/row_store.hpp"
 
 namespace kit::soak {
 

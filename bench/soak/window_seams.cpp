@@ -6,10 +6,10 @@
 #include <QTableView>
 #include <cerrno>
 
-#include "dupfinder/file_access.hpp"
-#include "dupfinder/finder_window.hpp"
-#include "dupfinder/row_model.hpp"
-#include "platform/qt/trash_service.hpp"
+#include "dupfinder/scan/file_access.hpp"
+#include "dupfinder/ui/finder_window.hpp"
+#include "dupfinder/ui/row_model.hpp"
+#include "platform/trash/trash_service.hpp"
 
 namespace kit::soak {
 namespace {

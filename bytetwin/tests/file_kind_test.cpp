@@ -13,11 +13,11 @@
 #include <map>
 
 #include "checksum/crc32.hpp"
-#include "dupfinder/delete_check.hpp"
-#include "dupfinder/delete_plan.hpp"
-#include "dupfinder/duplicate_pass.hpp"
-#include "dupfinder/folder_listing.hpp"
-#include "dupfinder/list_commands.hpp"
+#include "dupfinder/content/duplicate_pass.hpp"
+#include "dupfinder/delete/delete_check.hpp"
+#include "dupfinder/delete/delete_plan.hpp"
+#include "dupfinder/rows/list_commands.hpp"
+#include "dupfinder/scan/folder_listing.hpp"
 #include "dupfinder/tests/bind_mount.hpp"
 #include "dupfinder/tests/crc_forge.hpp"
 #include "dupfinder/tests/scoped_env.hpp"

@@ -16,8 +16,8 @@
 #include "bytetwin/file_kind.hpp"
 #include "bytetwin/file_window.hpp"
 #include "bytetwin/link_report.hpp"
-#include "dupfinder/finder_window.hpp"
-#include "dupfinder/tests/finder_window_probe.hpp"
+#include "dupfinder/ui/finder_window.hpp"
+#include "dupfinder/ui/tests/finder_window_probe.hpp"
 #include "platform/qt/single_instance.hpp"
 
 using kit::dup::TForm1;

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "dupfinder/finder_kind.hpp"
+#include "dupfinder/scan/finder_kind.hpp"
 #include "platform/io_error.hpp"
 
 namespace kit::dup::testing {

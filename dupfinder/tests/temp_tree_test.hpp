@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "dupfinder/file_access.hpp"
+#include "dupfinder/scan/file_access.hpp"
 #ifndef _WIN32
 #include "dupfinder/tests/fault_injection.hpp"
 #endif

@@ -13,10 +13,10 @@
 #include <map>
 
 #include "checksum/crc32.hpp"
-#include "dupfinder/delete_plan.hpp"
-#include "dupfinder/duplicate_pass.hpp"
-#include "dupfinder/list_commands.hpp"
-#include "dupfinder/partner_groups.hpp"
+#include "dupfinder/content/duplicate_pass.hpp"
+#include "dupfinder/delete/delete_plan.hpp"
+#include "dupfinder/rows/list_commands.hpp"
+#include "dupfinder/rows/partner_groups.hpp"
 #include "dupfinder/tests/bind_mount.hpp"
 #include "dupfinder/tests/crc_forge.hpp"
 #include "dupfinder/tests/scoped_env.hpp"

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <optional>
 
-#include "dupfinder/finder_window.hpp"
+#include "dupfinder/ui/finder_window.hpp"
 #include "foldertwin/folder_kind.hpp"
 #include "foldertwin/folder_window.hpp"
 #include "platform/qt/single_instance.hpp"

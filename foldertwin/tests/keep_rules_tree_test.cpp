@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <map>
 
-#include "dupfinder/duplicate_pass.hpp"
-#include "dupfinder/keep_rules.hpp"
+#include "dupfinder/content/duplicate_pass.hpp"
+#include "dupfinder/rows/keep_rules.hpp"
 #include "dupfinder/tests/temp_tree_test.hpp"
 #include "foldertwin/folder_kind.hpp"
 

@@ -11,10 +11,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "dupfinder/file_access.hpp"
-#include "dupfinder/finder_window.hpp"
-#include "dupfinder/row_model.hpp"
-#include "dupfinder/tests/finder_window_probe.hpp"
+#include "dupfinder/scan/file_access.hpp"
+#include "dupfinder/ui/finder_window.hpp"
+#include "dupfinder/ui/row_model.hpp"
+#include "dupfinder/ui/tests/finder_window_probe.hpp"
 #include "foldertwin/folder_kind.hpp"
 #include "foldertwin/folder_window.hpp"
 #include "platform/qt/single_instance.hpp"

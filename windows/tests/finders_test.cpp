@@ -12,11 +12,11 @@
 
 #include "bytetwin/file_kind.hpp"
 #include "bytetwin/file_window.hpp"
-#include "dupfinder/tests/finder_window_probe.hpp"
+#include "dupfinder/ui/tests/finder_window_probe.hpp"
 #include "foldertwin/folder_kind.hpp"
 #include "foldertwin/folder_window.hpp"
 #include "platform/qt/dropped_paths.hpp"
-#include "platform/qt/trash_service.hpp"
+#include "platform/trash/trash_service.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/win/recycle_bin.hpp"
+#include "platform/trash/recycle_bin.hpp"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/tests/file_bytes.hpp"
-#include "platform/trash_restore.hpp"
+#include "platform/trash/trash_restore.hpp"
 #include "platform/win/wide_text.hpp"
 
 // The way back from the recycle bin: its records, and putting an entry back without

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "checksum/crc32.hpp"
-#include "dupfinder/scan_cursor.hpp"
+#include "dupfinder/scan/scan_cursor.hpp"
 #include "filecipher/cipher_key.hpp"
 #include "filecipher/file_cipher.hpp"
 #include "hexview/fd_source.hpp"

@@ -25,8 +25,8 @@
 #include "platform/qt/runtime_folder.hpp"
 #include "platform/qt/single_instance.hpp"
 #include "platform/qt/tests/dying_peer.hpp"
-#include "platform/qt/trash_service.hpp"
-#include "platform/tests/trash_reader.hpp"
+#include "platform/trash/tests/trash_reader.hpp"
+#include "platform/trash/trash_service.hpp"
 
 using kit::HandOffMessage;
 
