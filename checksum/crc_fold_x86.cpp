@@ -3,11 +3,10 @@
 // baseline x86-64 and runs on CPUs without these instructions.
 #include "checksum/crc_paths.hpp"
 
-#ifdef KIT_CRC_X86_FOLDING
+#ifdef KIT_X86_64_KERNELS
 #include <immintrin.h>
 
 #include "checksum/crc_polynomial.hpp"
-#include "platform/cpu_features.hpp"
 
 #define KIT_PCLMUL __attribute__((target("pclmul")))
 #define KIT_VPCLMUL_AVX2 __attribute__((target("pclmul,avx2,vpclmulqdq")))
@@ -57,15 +56,6 @@ KIT_VPCLMUL_AVX2 inline __m256i Load256(const unsigned char* p) {
 
 }  // namespace
 
-// The explicit init makes the check safe from other libraries' static constructors.
-bool CpuHasPclmul() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("pclmul");
-}
-
-// The avx2 check also covers the OS saving the 256-bit registers.
-bool CpuHasVpclmulAvx2() { return CpuHasPclmul() && kit::CpuHasAvx2() && __builtin_cpu_supports("vpclmulqdq"); }
-
 // Four lanes in flight hide the multiplier's latency.
 KIT_PCLMUL uint32_t UpdateCrcPclmul(uint32_t crc, const unsigned char* p, size_t n) {
   if (n < 64) return UpdateCrcSlicing16(crc, p, n);
@@ -113,4 +103,4 @@ KIT_VPCLMUL_AVX2 uint32_t UpdateCrcVpclmulAvx2(uint32_t crc, const unsigned char
 
 }  // namespace kit::crc_internal
 
-#endif  // KIT_CRC_X86_FOLDING
+#endif  // KIT_X86_64_KERNELS

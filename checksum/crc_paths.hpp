@@ -4,6 +4,8 @@
 #include <span>
 #include <string_view>
 
+#include "platform/cpu_features.hpp"
+
 // The implementations behind UpdateCrc, open to tests and benchmarks so each one can
 // be run on its own. Every one is the raw register update, like UpdateCrc.
 namespace kit::crc_internal {
@@ -21,13 +23,10 @@ std::span<const CrcPath> AvailableCrcPaths();
 // Sixteen bytes per step through kSlicingTables: runs anywhere.
 uint32_t UpdateCrcSlicing16(uint32_t crc, const unsigned char* data, size_t length);
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define KIT_CRC_X86_FOLDING 1
-// Carry-less multiply folding; callable only where the CPU check passed.
+#ifdef KIT_X86_64_KERNELS
+// Carry-less multiply folding; callable only where ThisCpu() has what the name says.
 uint32_t UpdateCrcPclmul(uint32_t crc, const unsigned char* data, size_t length);
 uint32_t UpdateCrcVpclmulAvx2(uint32_t crc, const unsigned char* data, size_t length);
-bool CpuHasPclmul();
-bool CpuHasVpclmulAvx2();
 #endif
 
 }  // namespace kit::crc_internal

@@ -1,3 +1,5 @@
+// UpdateCrc on the fastest path this processor runs, chosen once from what ThisCpu()
+// answers; each path is a plain function, the x86 ones with their own target attributes.
 #include <vector>
 
 #include "checksum/crc32.hpp"
@@ -9,9 +11,10 @@ namespace crc_internal {
 std::span<const CrcPath> AvailableCrcPaths() {
   static const std::vector<CrcPath> paths = [] {
     std::vector<CrcPath> found;
-#ifdef KIT_CRC_X86_FOLDING
-    if (CpuHasVpclmulAvx2()) found.push_back({"vpclmulqdq_avx2", UpdateCrcVpclmulAvx2});
-    if (CpuHasPclmul()) found.push_back({"pclmulqdq", UpdateCrcPclmul});
+#ifdef KIT_X86_64_KERNELS
+    const CpuFeatures& cpu = ThisCpu();
+    if (cpu.pclmulqdq && cpu.avx2 && cpu.vpclmulqdq) found.push_back({"vpclmulqdq_avx2", UpdateCrcVpclmulAvx2});
+    if (cpu.pclmulqdq) found.push_back({"pclmulqdq", UpdateCrcPclmul});
 #endif
     found.push_back({"slicing_by_16", UpdateCrcSlicing16});
     return found;

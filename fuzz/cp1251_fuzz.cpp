@@ -30,6 +30,13 @@ std::optional<std::string> Iconv(const char* to, const char* from, std::string_v
   return out;
 }
 
+// Bytes decoded as the viewer decodes them, one character a byte.
+std::string Decoded(std::string_view bytes) {
+  std::string out;
+  for (const char b : bytes) out += kit::Utf8Of(kit::Cp1251ToUnicode(static_cast<unsigned char>(b)));
+  return out;
+}
+
 const std::map<char32_t, char>& ByteOfCharacter() {
   static const std::map<char32_t, char> table = [] {
     std::map<char32_t, char> t;
@@ -55,8 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     else
       mapped += b;
   }
-  const std::string utf8 = kit::Cp1251ToUtf8(input);
-  FUZZ_CHECK(kit::Cp1251ToUtf8(mapped) == Iconv("UTF-8", "CP1251", mapped));
+  const std::string utf8 = Decoded(input);
+  FUZZ_CHECK(Decoded(mapped) == Iconv("UTF-8", "CP1251", mapped));
   const kit::Cp1251Encoding back = kit::Utf8ToCp1251(utf8);
   FUZZ_CHECK(back.bytes == mapped);
   FUZZ_CHECK(back.unmapped == std::u32string(unmapped_bytes, U'\uFFFD'));
@@ -79,10 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     FUZZ_CHECK(encoded.bytes == bytes);
     FUZZ_CHECK(encoded.unmapped == unmapped);
-    if (unmapped.empty()) FUZZ_CHECK(kit::Cp1251ToUtf8(bytes) == input);
+    if (unmapped.empty()) FUZZ_CHECK(Decoded(bytes) == input);
   }
   // The bytes it gives decode to characters it was given (every character once, as U+FFFD
   // stands only for what it could not read).
-  FUZZ_CHECK(kit::Utf8ToCp1251(kit::Cp1251ToUtf8(encoded.bytes)).bytes == encoded.bytes);
+  FUZZ_CHECK(kit::Utf8ToCp1251(Decoded(encoded.bytes)).bytes == encoded.bytes);
   return 0;
 }

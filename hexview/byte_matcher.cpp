@@ -5,20 +5,9 @@
 #include <set>
 #include <vector>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#define KIT_X86_SCAN 1
-#include "hexview/scan_kernel.hpp"
-#include "platform/cpu_features.hpp"
-#endif
+#include "hexview/scan_paths.hpp"
 
 namespace kit::hexview {
-
-#ifdef KIT_X86_SCAN
-size_t ScanProbesAvx2(int probe_bytes, const unsigned char* hay, size_t from, size_t last, const ByteMatcher::Probe& p1,
-                      const ByteMatcher::Probe& p2, const ByteMatcher& matcher, bool* found);
-#endif
-
 namespace {
 
 // How common a byte is in ordinary files, roughly: zeros, blanks, lower-case letters and
@@ -52,19 +41,6 @@ ByteMatcher::Probe ProbeOf(const Candidate& c) {
   for (size_t i = 0; i < probe.bytes.size(); ++i) probe.bytes[i] = bytes[i % bytes.size()];
   return probe;
 }
-
-#ifdef KIT_X86_SCAN
-struct Sse2Lanes {
-  using Vec = __m128i;
-  static constexpr size_t kWidth = 16;
-  static Vec Load(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-  static Vec Splat(unsigned char b) { return _mm_set1_epi8(static_cast<char>(b)); }
-  static Vec Equal(Vec a, Vec b) { return _mm_cmpeq_epi8(a, b); }
-  static Vec Or(Vec a, Vec b) { return _mm_or_si128(a, b); }
-  static Vec And(Vec a, Vec b) { return _mm_and_si128(a, b); }
-  static uint32_t Mask(Vec a) { return static_cast<uint32_t>(_mm_movemask_epi8(a)); }
-};
-#endif
 
 }  // namespace
 
@@ -134,18 +110,20 @@ size_t ByteMatcher::MatchLength(const unsigned char* at, size_t available) const
 }
 
 size_t ByteMatcher::Find(std::span<const unsigned char> bytes, size_t from) const {
+  static const ProbeScan best = scan_internal::AvailableScanPaths().front().scan;
+  return FindOn(best, bytes, from);
+}
+
+size_t ByteMatcher::FindOn(ProbeScan scan, std::span<const unsigned char> bytes, size_t from) const {
   if (min_length_ == 0 || bytes.size() < min_length_ || from > bytes.size() - min_length_) return npos;
   const unsigned char* hay = bytes.data();
   const size_t last = bytes.size() - min_length_;
   size_t s = from;
-#ifdef KIT_X86_SCAN
   if (probe_bytes_ > 0) {
     bool found = false;
-    s = CpuHasAvx2() ? ScanProbesAvx2(probe_bytes_, hay, s, last, first_, second_, *this, &found)
-                     : ScanProbesFor<Sse2Lanes>(probe_bytes_, hay, s, last, first_, second_, *this, &found);
+    s = scan(probe_bytes_, hay, s, last, first_, second_, *this, &found);
     if (found) return s;
   }
-#endif
   for (; s <= last; ++s)
     if (first_bytes_[hay[s + first_.position]] && second_bytes_[hay[s + second_.position]] &&
         MatchLength(hay + s, bytes.size() - s) != 0)

@@ -35,6 +35,16 @@ class ByteMatcher {
     std::array<unsigned char, 4> bytes{};
   };
 
+  // A scan over the starts in [from, last] where both probes (of `probe_bytes` bytes each)
+  // hold one of their bytes, checking those with the whole pattern. It returns a match with
+  // `*found` set, or the first start it did not look at, which Find goes on from byte by
+  // byte (hexview/scan_paths.hpp).
+  using ProbeScan = size_t (*)(int probe_bytes, const unsigned char* hay, size_t from, size_t last, const Probe& p1,
+                               const Probe& p2, const ByteMatcher& matcher, bool* found);
+
+  // Find with the given scan; Find itself uses the fastest this processor runs.
+  size_t FindOn(ProbeScan scan, std::span<const unsigned char> bytes, size_t from) const;
+
  private:
   SearchPattern pattern_;
   size_t min_length_ = 0;

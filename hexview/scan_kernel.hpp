@@ -1,6 +1,7 @@
 #pragma once
-// The probe scan of ByteMatcher, included by one file per instruction set; each includer
-// supplies `Lanes` (load, splat, compare, or, and, mask) for its vector width.
+// The probe scan of ByteMatcher, included by one file per instruction set, inside that set's
+// target region where it is an extension (scan_avx2.cpp); each includer supplies `Lanes`
+// (load, splat, compare, or, and, mask) for its vector width.
 #include <cstddef>
 #include <cstdint>
 

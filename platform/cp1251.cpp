@@ -88,13 +88,6 @@ std::string Utf8Of(char32_t c) {
   return out;
 }
 
-std::string Cp1251ToUtf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (const char b : bytes) out += Utf8Of(Cp1251ToUnicode(static_cast<unsigned char>(b)));
-  return out;
-}
-
 Cp1251Encoding Utf8ToCp1251(std::string_view utf8) {
   Cp1251Encoding result;
   result.bytes.reserve(utf8.size());

@@ -7,9 +7,6 @@ namespace kit {
 // The character a Windows-1251 byte stands for; U+FFFD for 0x98, which has none.
 char32_t Cp1251ToUnicode(unsigned char byte);
 
-// Windows-1251 bytes as UTF-8 text.
-std::string Cp1251ToUtf8(std::string_view bytes);
-
 struct Cp1251Encoding {
   std::string bytes;        // one byte per character that has one
   std::u32string unmapped;  // characters without a Windows-1251 byte, in order

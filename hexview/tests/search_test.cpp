@@ -13,11 +13,18 @@
 #include "hexview/byte_matcher.hpp"
 #include "hexview/fd_source.hpp"
 #include "hexview/file_search.hpp"
+#include "hexview/scan_paths.hpp"
 #include "hexview/search_pattern.hpp"
 #include "platform/tests/scratch_file.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace kit::hexview {
+namespace scan_internal {
+
+// Test names and messages show the path by name.
+void PrintTo(const ScanPath& path, std::ostream* os) { *os << path.name; }
+
+}  // namespace scan_internal
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -226,6 +233,50 @@ TEST(ByteMatcher, AgreesWithAPlainSearch) {
       }
     }
   }
+}
+
+// Every scan path against a start-by-start check with the whole pattern, on random bytes
+// of a small alphabet (so probes often agree), with probes of one, two and four bytes, the
+// first position alone, and alternatives of different lengths; random starts and ends.
+class ScanPathTest : public testing::TestWithParam<scan_internal::ScanPath> {};
+
+TEST_P(ScanPathTest, FindsWhatAStartByStartCheckFinds) {
+  const ByteMatcher::ProbeScan scan = GetParam().scan;
+  const std::vector<std::vector<std::string>> units_of[] = {
+      {{"a"}, {"b"}},
+      {{"a", "A"}, {"b"}, {" ", "B"}},
+      {{"a", "A", "b"}, {"b", std::string(1, '\0')}},
+      {{"a", "b", "A", "B", " "}, {"b"}},
+      {{"ab", "A"}, {"b"}},
+      {{"a"}, {"b", "ba"}, {"a"}},
+  };
+  std::mt19937 random(32);
+  Bytes hay(2000);
+  for (const auto& units : units_of) {
+    const ByteMatcher matcher(SearchPattern{units});
+    for (int round = 0; round < 300; ++round) {
+      for (auto& b : hay) b = "abAB \0"[random() % 6];
+      const size_t end = random() % (hay.size() + 1);
+      const size_t from = random() % (end + 1);
+      const std::span<const unsigned char> bytes(hay.data(), end);
+      size_t expected = ByteMatcher::npos;
+      for (size_t s = from; s < end && expected == ByteMatcher::npos; ++s)
+        if (matcher.MatchLength(hay.data() + s, end - s) != 0) expected = s;
+      ASSERT_EQ(matcher.FindOn(scan, bytes, from), expected)
+          << units.size() << " units, from " << from << " end " << end;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, ScanPathTest, testing::ValuesIn(scan_internal::AvailableScanPaths()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ScanPaths, FindTakesAvx2WhereTheProcessorHasIt) {
+  const auto paths = scan_internal::AvailableScanPaths();
+#ifdef KIT_X86_64_KERNELS
+  EXPECT_EQ(paths.front().name, ThisCpu().avx2 ? "avx2" : "sse2");
+#endif
+  EXPECT_EQ(paths.back().name, "none");
 }
 
 TEST(SearchFile, BlockBoundariesAndEnds) {

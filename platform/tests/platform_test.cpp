@@ -164,7 +164,7 @@ TEST(Cp1251, RoundTripsEveryDefinedByte) {
   for (int b = 0; b < 256; ++b) {
     if (b == 0x98) continue;
     const std::string byte(1, static_cast<char>(b));
-    const Cp1251Encoding back = Utf8ToCp1251(Cp1251ToUtf8(byte));
+    const Cp1251Encoding back = Utf8ToCp1251(Utf8Of(Cp1251ToUnicode(static_cast<unsigned char>(b))));
     EXPECT_TRUE(back.ok()) << b;
     EXPECT_EQ(back.bytes, byte) << b;
   }
