@@ -8,14 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "dupfinder/delete/delete_undo.hpp"
-#include "dupfinder/rows/keep_rules.hpp"
 #include "dupfinder/rows/list_commands.hpp"
-#include "dupfinder/rows/list_csv.hpp"
 #include "dupfinder/rows/row_store.hpp"
 #include "dupfinder/rows/sort_rules.hpp"
 #include "dupfinder/scan/finder_kind.hpp"
-#include "platform/trash/trash_can.hpp"
 
 namespace kit::dup {
 
@@ -24,23 +20,6 @@ enum class RowsChange {
   kReset,   // order or number of rows
   kAppend,  // rows added at the end
   kChecks,  // checked flags only
-};
-
-// What Delete hands to the trash once the user has agreed.
-struct TrashAsk {
-  const std::vector<std::string>& paths;
-  const std::vector<std::optional<EntryStamp>>& stamps;  // per path: what it must still be when it moves
-  std::string note;                                      // extra lines of the question, possibly empty
-  // Runs once the user said yes, before anything moves: per path, empty to move
-  // it, else why it stays where it is after all.
-  std::function<std::vector<std::string>()> hold_back;
-};
-
-// What Delete's move to the trash did.
-struct TrashResult {
-  bool confirmed = false;        // the user agreed to the move
-  std::vector<bool> moved;       // per path handed over
-  std::vector<TrashMove> moves;  // per path: where a moved one went (empty: Delete cannot be undone)
 };
 
 // What a session needs of the window that shows it. Every member is called on
@@ -64,9 +43,6 @@ struct SessionView {
   std::function<void(const std::string& text)> set_path_carrier;
   // Shows a failure; called once the job that failed has ended.
   std::function<void(const std::exception_ptr& error)> show_error;
-  // Delete's move: asks whether the paths may go to the trash, moves them,
-  // reports what did not go, then `done`.
-  std::function<void(const TrashAsk& ask, std::function<void(TrashResult)> done)> move_to_trash;
   // Nothing runs or waits any more.
   std::function<void()> became_idle;
   // Tells what the user should know though the command did its part (not a failure);
@@ -76,9 +52,9 @@ struct SessionView {
 
 class FinderSession;
 
-// What a command whose work reads the disk may do. Every call is made on the
-// session's thread while the command runs: from the command itself or from the
-// `done` of one of its steps.
+// What a command of the session may do (dupfinder/session/*_command.hpp,
+// bytetwin/link_command.hpp). Every call is made on the session's thread while the
+// command runs: from the command itself or from the `done` of one of its steps.
 class CommandSteps {
  public:
   explicit CommandSteps(FinderSession& session) : session_(&session) {}
@@ -86,13 +62,31 @@ class CommandSteps {
   // lasts until the `done` of its last step has returned, and nothing changes
   // the rows meanwhile, so `work` may read Rows().
   void Work(const std::string& phase, std::function<void()> work, std::function<void(std::exception_ptr)> done) const;
+  // The command lasts until `start` has called the `resume` it is given (a question
+  // to the user, or work the window runs on its own, such as the move to the trash).
+  void Wait(const std::function<void(std::function<void()> resume)>& start) const;
   // Changes the rows' checked flags, between steps of work.
   void ChangeChecks(const std::function<void(RowStore& rows)>& change) const;
+  // Reorders, removes or adds rows between steps of work; the selection follows its rows.
+  void ChangeList(const std::function<void(RowStore& rows)>& change) const;
+  // Opens a batch, as a way in does: the command then ends it either with EndWithPass
+  // or with EndWithout, and the pass's time counts from here.
+  void OpenBatch() const;
+  // Ends the batch with the duplicate pass over the rows as they are. The user did not
+  // ask for this pass: a row it cannot read is named in the error.
+  void EndWithPass() const;
+  // Ends the batch without its pass; `error` is shown once the command has ended.
+  void EndWithout(std::exception_ptr error) const;
   // Status bar panel 0, 1 or 2.
   void SetPanel(int panel, const std::string& text) const;
   // Shown once the command has ended.
   void Fail(std::exception_ptr error) const;
+  // Shown once the command has ended, as a notice (SessionView::show_notice).
+  void NoticeAtEnd(std::string text) const;
   const RowStore& Rows() const;
+  const FinderKind& Kind() const;
+  // The scan's cursor, for work that looks entries up as a scan does.
+  ScanCursor& Cursor() const;
   // The work's progress and Cancel, cleared when the command begins.
   Progress& WorkProgress() const;
 
@@ -100,9 +94,13 @@ class CommandSteps {
   FinderSession* session_;
 };
 
-// The result list of a duplicate finder and everything done to it, without a
-// window: the rows, the sort state and the scan cursor; the batches of start-up,
-// drops, hand-offs and Delete with their failure rules; the list's commands.
+// The result list of a duplicate finder, without a window: the rows, the sort state
+// and the scan cursor; the ways in (start-up, drops, hand-offs) with their failure
+// rules and the pass that ends them; the queue of jobs and the selection carried
+// across changes of order; the list's own commands (list_commands.hpp). Commands that
+// read the disk are built outside on RunWorkCommand and CommandSteps: Delete and its
+// undo (delete_command.hpp), the keep rules (keep_command.hpp), the list's save
+// (list_save_command.hpp), bytetwin's links (bytetwin/link_command.hpp).
 // Jobs run one at a time: what arrives while one runs (or while a second start's
 // batch is open, unless it is that start's own next message) waits its turn.
 class FinderSession {
@@ -123,7 +121,6 @@ class FinderSession {
 
   // --- Commands ----------------------------------------------------------------
   void Clear();
-  void Delete();
   void KeepOnlyDuplicates();
   void CheckDuplicates();
   void InvertChecks();
@@ -132,12 +129,6 @@ class FinderSession {
   void CheckSelected();
   void UncheckSelected();
   void SortByColumn(int column);
-  // Puts back what the last Delete that moved something moved to the trash, and
-  // its rows, then compares the list again. Entries that cannot come back stay in
-  // the trash, and a notice names them; either way the Delete is undone only once.
-  void UndoDelete();
-  // Whether there is a Delete to undo.
-  bool CanUndo() const { return undo_.CanUndo(); }
   // A command that changes the checked flags of the rows, reading the view's
   // selection; it runs once nothing else does.
   void RunCheckCommand(std::function<void(RowStore& rows, const Selection& selected)> command);
@@ -146,19 +137,6 @@ class FinderSession {
   void RunListCommand(std::function<void(RowStore& rows, const Selection& selected)> command);
   // A command with work on a worker thread; it runs once nothing else does.
   void RunWorkCommand(std::function<void(const CommandSteps& steps)> command);
-
-  // "Отметить копии, кроме": in every partner group one copy stays unchecked and
-  // the others are checked (dupfinder/rows/keep_rules.hpp). The copies in the folders
-  // of the selected rows or below them.
-  void KeepInSelectedFolder();
-  // The copy changed first or last, its time read from the disk by `read` on a
-  // worker thread; after Cancel the checks stay as they were.
-  void KeepOldest(ModTimeReader read = ReadModTime);
-  void KeepNewest(ModTimeReader read = ReadModTime);
-  void KeepShortestPath();
-  // "Сохранить список...": the rows in list order as CSV, written to `path` on a
-  // worker thread under a temporary name first; `columns` as the window shows them.
-  void SaveList(std::string path, std::vector<CsvColumn> columns);
 
   // The user's tick in a row's check box; refused (false) while work reads the rows.
   bool SetChecked(size_t row, bool checked);
@@ -199,7 +177,6 @@ class FinderSession {
   void Abandon(std::exception_ptr error);
   void Fail(std::exception_ptr error) { errors_.push_back(std::move(error)); }
   void Batch(const std::vector<std::string>& paths);
-  void KeepByAge(KeepAge age, ModTimeReader read);
   friend class CommandSteps;
 
   // Row changes that may move rows carry the view's selection along.
@@ -229,9 +206,6 @@ class FinderSession {
   Owner owner_ = Owner::kAnyone;
   bool scan_cancelled_ = false;
   uint32_t batch_start_ = 0;
-  // The last Delete that moved something. Clear and new batches keep it: its
-  // files are still in the trash.
-  DeleteRecord undo_;
 };
 
 }  // namespace kit::dup

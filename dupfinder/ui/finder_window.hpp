@@ -10,6 +10,7 @@
 
 #include "dupfinder/rows/sort_rules.hpp"
 #include "dupfinder/scan/finder_kind.hpp"
+#include "dupfinder/session/delete_command.hpp"
 #include "dupfinder/session/finder_session.hpp"
 #include "dupfinder/ui/window_layout.hpp"
 #include "platform/qt/background_job.hpp"
@@ -123,6 +124,7 @@ class TForm1 : public QMainWindow {
   const FinderKind& kind_;
   Dialogs dialogs_;
   FinderSession session_;
+  DeleteCommands deletes_;  // Delete and its undo, on the session
   RowModel* model_ = nullptr;
   QAction* undo_ = nullptr;
   BackgroundJobs jobs_;  // after the session: goes first, waiting for the work that uses it
