@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -127,11 +128,59 @@ TEST_F(FinderSessionTest, CancelSkipsTheRestOfItsBatchOnly) {
   kind_.on_scan = [](const std::string& path, RowStore&, Progress& progress) {
     if (path == "/cancel") progress.Cancel();
   };
-  session_.StartUp({"/a", "/cancel", "/b"});
+  session_.StartUp({"/a", "/cancel", "/missing"});  // the path that would fail is not tried
   session_.StartUp({"/cancel", "/c"});
   EXPECT_EQ(RowNames(), std::vector<std::string>{"a1"});
   EXPECT_EQ(view_.panels[1], "Всего в списке: 1");
+  EXPECT_FALSE(view_.ShowedAMessage());
   EXPECT_TRUE(session_.Idle());
+}
+
+// A command given between the messages of a second start's batch, while nothing runs,
+// waits for that batch; the batch's later messages still go ahead of it.
+TEST_F(FinderSessionTest, CommandBetweenHandOffMessagesWaitsForTheBatch) {
+  struct Case {
+    const char* name;
+    std::function<void(FinderSession& session)> command;
+    std::vector<std::string> log;
+    size_t rows;
+    size_t checked;
+    std::string panel1;
+  };
+  const std::vector<std::string> batch{"Поиск", "Поиск", "Сравнение"};
+  const auto then = [&batch](std::vector<std::string> more) {
+    std::vector<std::string> log = batch;
+    log.insert(log.end(), more.begin(), more.end());
+    return log;
+  };
+  const Case cases[] = {
+      {"Clear", [](FinderSession& s) { s.Clear(); }, then({"idle"}), 0, 0, "Всего в списке: 0"},
+      {"Drop", [](FinderSession& s) { s.Drop({"/b"}); }, then({"Поиск", "Сравнение", "idle"}), 3, 0,
+       "Всего в списке: 3"},
+      {"CheckAll", [](FinderSession& s) { s.CheckAll(); }, then({"idle"}), 2, 2, "Всего в списке: 2"},
+      {"SortByColumn", [](FinderSession& s) { s.SortByColumn(0); }, then({"Сортировка", "idle"}), 2, 0,
+       "Всего в списке: 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    session_.Clear();
+    view_.log.clear();
+    acknowledged_ = 0;
+    session_.HandOff(kBeginBatchMessage, {}, [this] { ++acknowledged_; });
+    session_.HandOff(kScanPathMessage, "/a", [this] { ++acknowledged_; });
+    ASSERT_EQ(acknowledged_, 2);  // nothing runs now
+    c.command(session_);
+    EXPECT_EQ(view_.log, (std::vector<std::string>{"Поиск"}));
+    session_.HandOff(kScanPathMessage, "/c", [this] { ++acknowledged_; });
+    EXPECT_EQ(acknowledged_, 3);
+    session_.HandOff(kFinishBatchMessage, {}, [this] { ++acknowledged_; });
+    EXPECT_EQ(acknowledged_, 4);
+    EXPECT_EQ(view_.log, c.log);
+    EXPECT_EQ(RowNames().size(), c.rows);
+    EXPECT_EQ(CheckedNames().size(), c.checked);
+    EXPECT_EQ(view_.panels[1], c.panel1);
+    EXPECT_TRUE(session_.Idle());
+  }
 }
 
 // The selection is read when a command runs and follows its rows through a sort, a
