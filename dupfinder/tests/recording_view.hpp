@@ -57,6 +57,7 @@ struct RecordingView {
     return [this](const TrashAsk& ask, std::function<void(TrashResult)> done) {
       trashed = ask.paths;
       note = ask.note;
+      if (while_asked) while_asked();
       std::vector<bool> moved(ask.paths.size(), confirm);
       std::vector<TrashMove> moves(ask.paths.size());
       if (confirm) {
@@ -94,6 +95,7 @@ struct RecordingView {
   std::string panels[3];
   std::string carrier;
   std::function<void()> while_error_shown;  // called once, while the next error's box is open
+  std::function<void()> while_asked;        // called while Delete's question is open
   bool confirm = true;
   bool real_trash = false;
   std::vector<std::string> trashed;

@@ -68,8 +68,8 @@ TForm1::TForm1(const FinderKind& kind, const WindowLayout& layout, QWidget* pare
                  box.exec();
                }},
       session_(kind, MakeView()),
-      deletes_(session_, [this](const TrashAsk& ask,
-                                std::function<void(TrashResult)> done) { MoveDeletedToTrash(ask, done); }),
+      deletes_(session_,
+               [this](const TrashAsk& ask, std::function<void(TrashResult)> done) { MoveDeletedToTrash(ask, done); }),
       jobs_(*this) {
   BuildWindow(layout);
   connect(&jobs_, &BackgroundJobs::WorkRunning, model_, &RowModel::SetLocked);

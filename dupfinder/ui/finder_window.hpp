@@ -33,7 +33,9 @@ class RowModel;
 // of a finder session. It shows the session's rows and status texts, forwards the
 // ways in (start-up, hand-offs, drops) and the menus' commands to it, runs the
 // session's work on a worker thread while the event loop keeps repainting, and
-// asks the user what the session needs to know.
+// asks the user what the session needs to know. Over 300 lines because it builds
+// its own controls (BuildWindow: the list, the status bar and both menus, each under
+// its object name); every rule it shows lives in the session and its commands.
 class TForm1 : public QMainWindow {
   Q_OBJECT
  public:

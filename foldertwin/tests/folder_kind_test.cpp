@@ -266,7 +266,8 @@ TEST_F(FolderKindTest, DeleteSeesOneFolderUnderTwoPaths) {
       const dup::DeletePlan plan = dup::PlanDelete(store, FolderKind(), cursor_);
       EXPECT_EQ(plan.paths.size(), 2u);  // x and y, once each
       EXPECT_EQ(plan.groups_losing_every_copy, 1);
-      EXPECT_EQ(dup::TakeDeletedRows(store, plan, std::vector<bool>(plan.paths.size(), true), {}).rows.positions.size(), 2u);
+      EXPECT_EQ(dup::TakeDeletedRows(store, plan, std::vector<bool>(plan.paths.size(), true), {}).rows.positions.size(),
+                2u);
       EXPECT_EQ(store.size(), rows_before - 2);
       EXPECT_EQ(RowsNamed(store, "sub").size(), 2u);  // its files stay
     }

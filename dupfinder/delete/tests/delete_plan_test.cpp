@@ -1,5 +1,4 @@
 #include "dupfinder/delete/delete_plan.hpp"
-#include "dupfinder/delete/delete_undo.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,6 +7,7 @@
 #include <filesystem>
 #include <map>
 
+#include "dupfinder/delete/delete_undo.hpp"
 #include "dupfinder/tests/bind_mount.hpp"
 #include "dupfinder/tests/fake_kind.hpp"
 #include "dupfinder/tests/temp_tree_test.hpp"

@@ -54,6 +54,26 @@ TEST_F(DeleteCommandTest, DeclinedDeleteKeepsTheRowsAndRunsThePass) {
   EXPECT_EQ(view_.log, (std::vector<std::string>{"Сбор файлов", "Сравнение", "idle"}));
 }
 
+// A second start that arrives while Delete asks waits until the Delete, with its
+// pass, has ended; then its whole batch runs.
+TEST_F(DeleteCommandTest, HandOffDuringTheQuestionWaitsForTheDelete) {
+  Write("a1/f", "12345");
+  kind_.files = {{"/d/a1", {P("a1/f")}}};
+  session_.StartUp({"/a", "/c"});
+  ASSERT_TRUE(session_.SetChecked(RowOf("a1"), true));
+  view_.confirm = false;
+  view_.while_asked = [this] {
+    HandOff({"/b"});
+    EXPECT_EQ(acknowledged_, 0);
+  };
+  view_.log.clear();
+  deletes_.Delete();
+  EXPECT_EQ(acknowledged_, 3);
+  EXPECT_EQ(view_.log, (std::vector<std::string>{"Сбор файлов", "Сравнение", "Поиск", "Сравнение", "idle"}));
+  EXPECT_EQ(RowNames().size(), 3u);
+  EXPECT_TRUE(session_.Idle());
+}
+
 // The pass that follows Delete and cannot read a row names it and says why; a pass the
 // user asked for by a batch tells the error as it stands.
 TEST_F(DeleteCommandTest, ThePassAfterDeleteNamesTheRowItCannotRead) {
@@ -69,8 +89,8 @@ TEST_F(DeleteCommandTest, ThePassAfterDeleteNamesTheRowItCannotRead) {
   deletes_.Delete();
   EXPECT_EQ(view_.trashed, std::vector<std::string>{P("a1/f")});
   EXPECT_EQ(view_.log, (std::vector<std::string>{
-                      "Сбор файлов", "Сравнение",
-                      "error Сравнение остановлено: не удалось прочитать «" + c1 + "»: файл не найден.", "idle"}));
+                           "Сбор файлов", "Сравнение",
+                           "error Сравнение остановлено: не удалось прочитать «" + c1 + "»: файл не найден.", "idle"}));
 
   view_.log.clear();
   session_.Drop({"/b"});

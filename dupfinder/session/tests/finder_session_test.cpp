@@ -85,7 +85,6 @@ TEST_F(FinderSessionTest, EachWayInEndsAFailedScanByItsOwnRule) {
   EXPECT_EQ(view_.panels[1], "Всего в списке: 4");
   session_.HandOffEnded();  // nothing left open: no pass
   EXPECT_EQ(std::count(view_.log.begin(), view_.log.end(), "Сравнение"), 1);
-
 }
 
 // Between two messages of a second start, other jobs wait for its batch; its own
