@@ -12,34 +12,17 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <chrono>
-#include <climits>
 #include <new>
+#include <optional>
 
 #include "fitcalc/fit_items.hpp"
 #include "fitcalc/fit_list_view.hpp"
 #include "fitcalc/fit_row_model.hpp"
-#include "fitcalc/memory_ceiling.hpp"
 #include "platform/error_text.hpp"
 #include "platform/str_to_int.hpp"
 
 namespace kit::fitcalc {
 namespace {
-
-// A slice of a search ends after this long or this many rows, whichever comes first, and its rows
-// join the list.
-constexpr auto kSliceTime = std::chrono::milliseconds(50);
-constexpr size_t kSliceRows = size_t{1} << 18;
-// Sorts of fewer rows take a few milliseconds and run at once.
-constexpr size_t kBackgroundSortRows = 100'000;
-constexpr uint64_t kStepsPerCheck = 4096;
-
-// Rows a search may find: their memory stays within what the machine, the address-space limit and
-// the cgroup limits leave, so a search left running stops with its rows instead of failing.
-size_t RowLimit(size_t item_count) {
-  const uint64_t ceiling = SearchMemoryCeiling(CurrentMemoryLimits());
-  return static_cast<size_t>(std::min<uint64_t>(INT_MAX, ceiling / FitRows::PeakBytesPerRow(item_count)));
-}
 
 // The memo's text with its lines as typed: the plain text would turn no-break spaces into blanks,
 // which would then separate a size from a name.
@@ -152,7 +135,7 @@ void TForm1::Button1Click() {
     const int32_t capacity = kit::StrToInt(Edit1->text().toStdString());
     std::vector<int32_t> sizes = ReadItems(MemoText(Memo1));
     if (sizes.empty()) return;
-    model_->Clear(sizes, RowLimit(sizes.size()));
+    model_->Clear(sizes, CurrentRowLimit(sizes.size()));
     search = std::make_shared<FitSearch>(std::move(sizes), capacity);
     // A search that is over within its first steps (most are) ends at once, leaving the button
     // enabled and the focus on it.
@@ -174,18 +157,10 @@ void TForm1::Button1Click() {
   StartSlice(std::move(search));
 }
 
-// One slice of a search on a worker thread. Its rows wait in a store of their own until the slice
-// has ended, so that nothing writes the rows the list reads.
-struct TForm1::Slice {
-  std::shared_ptr<FitSearch> search;
-  FitRows found;
-  bool over = false;
-};
-
 void TForm1::StartSlice(std::shared_ptr<FitSearch> search) {
-  std::shared_ptr<Slice> slice;
+  std::shared_ptr<SearchSlice> slice;
   try {
-    slice = std::make_shared<Slice>(Slice{std::move(search), model_->rows().EmptyForTheRest()});
+    slice = std::make_shared<SearchSlice>(SearchSlice{std::move(search), model_->rows().EmptyForTheRest()});
   } catch (const std::bad_alloc&) {
     EndSearch(false);
     Fail(QStringLiteral("Out of memory"));
@@ -195,12 +170,8 @@ void TForm1::StartSlice(std::shared_ptr<FitSearch> search) {
   jobs_.Start({
       .work =
           [slice, found_before](JobControl& control) {
-            const auto slice_end = std::chrono::steady_clock::now() + kSliceTime;
-            do {
-              slice->over = slice->search->Run(slice->found, kStepsPerCheck);
-              control.SetProgress(found_before + slice->found.size());
-            } while (!slice->over && !control.cancelled() && slice->found.size() < kSliceRows &&
-                     std::chrono::steady_clock::now() < slice_end);
+            slice->Run([&control] { return control.cancelled(); },
+                       [&control, found_before](size_t found) { control.SetProgress(found_before + found); });
           },
       .done = [this, slice](const JobOutcome& outcome) { SliceEnded(slice, outcome); },
       // Each slice is a job of its own, whose count starts at 0: the dialog, asked as the slice
@@ -214,7 +185,7 @@ void TForm1::StartSlice(std::shared_ptr<FitSearch> search) {
 }
 
 // The slice's rows join the list, also those of a slice that failed or was cancelled.
-void TForm1::SliceEnded(const std::shared_ptr<Slice>& slice, const JobOutcome& outcome) {
+void TForm1::SliceEnded(const std::shared_ptr<SearchSlice>& slice, const JobOutcome& outcome) {
   bool joined = true;
   try {
     model_->rows().Append(slice->found);
@@ -247,16 +218,13 @@ void TForm1::EndSearch(bool stopped_full) {
 
 void TForm1::ListView1ColumnClick(int column) {
   if (Busy()) return;
-  const SortState before = sort_;
-  const SortRequest request = sort_.Click(column);
   QHeaderView* header = ListView1->horizontalHeader();
-  const bool indicator_shown = header->isSortIndicatorShown();
-  const int indicator_column = header->sortIndicatorSection();
-  const Qt::SortOrder indicator_order = header->sortIndicatorOrder();
+  const SortRequest request = sort_.Click(column, {header->isSortIndicatorShown(), header->sortIndicatorSection(),
+                                                   header->sortIndicatorOrder() == Qt::DescendingOrder});
   header->setSortIndicator(column, request.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
   header->setSortIndicatorShown(true);
   const FitRows& rows = model_->rows();
-  if (rows.size() < kBackgroundSortRows) {
+  if (!ListSort::InBackground(rows.size())) {
     model_->SetOrder(rows.SortedOrder(request.column, request.descending));
     return;
   }
@@ -272,15 +240,15 @@ void TForm1::ListView1ColumnClick(int column) {
       .done =
           [=, this](const JobOutcome& outcome) {
             EndWork();
-            if (outcome.kind == JobOutcome::kDone) {
-              model_->SetOrder(std::move(*order));
+            // A sort that did not finish leaves the rows in their order, and the header and the
+            // next click say so.
+            if (const std::optional<SortIndicator> shown = sort_.Ended(outcome.kind == JobOutcome::kDone)) {
+              header->setSortIndicator(shown->column, shown->descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+              header->setSortIndicatorShown(shown->shown);
+              if (outcome.kind == JobOutcome::kFailed) Fail(QString::fromStdString(outcome.message));
               return;
             }
-            // The rows stay in their order, and the header and the next click say so.
-            sort_ = before;
-            header->setSortIndicator(indicator_column, indicator_order);
-            header->setSortIndicatorShown(indicator_shown);
-            if (outcome.kind == JobOutcome::kFailed) Fail(QString::fromStdString(outcome.message));
+            model_->SetOrder(std::move(*order));
           },
       .describe = [](JobControl&) { return QStringLiteral("Сортировка…"); },
   });

@@ -3,8 +3,8 @@
 #include <functional>
 #include <memory>
 
-#include "fitcalc/fit_search.hpp"
-#include "fitcalc/sort_state.hpp"
+#include "fitcalc/list_sort.hpp"
+#include "fitcalc/search_slice.hpp"
 #include "platform/qt/background_job.hpp"
 
 class QLineEdit;
@@ -21,7 +21,8 @@ class FitRowModel;
 // A search that is not over within its first steps goes on in slices on a worker thread, the rows of
 // each slice joining the list when it ends; a long sort runs on a worker thread too. Work that lasts
 // over half a second shows a progress dialog, whose Cancel keeps the rows found so far (or, for a
-// sort, their order).
+// sort, their order). How long a slice runs, how many rows a search may find and what a sort that
+// did not finish leaves are the engine's (`SearchSlice`, `ListSort`); the window runs and shows them.
 class TForm1 : public QMainWindow {
   Q_OBJECT
 
@@ -50,19 +51,16 @@ class TForm1 : public QMainWindow {
   bool Busy() const { return jobs_.Busy(); }
 
  private:
-  struct Slice;
-
   void StartSlice(std::shared_ptr<FitSearch> search);
-  void SliceEnded(const std::shared_ptr<Slice>& slice, const JobOutcome& outcome);
+  void SliceEnded(const std::shared_ptr<SearchSlice>& slice, const JobOutcome& outcome);
   void EndSearch(bool stopped_full);
-  void StartSort(SortRequest request, SortState before);
   void BeginWork();
   void EndWork();
   void Fail(const QString& message);
 
   Dialogs dialogs_;
   FitRowModel* model_;
-  SortState sort_;
+  ListSort sort_;
   // Last, so that it goes first: work still running is cancelled and waited for.
   BackgroundJobs jobs_;
 };

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -11,21 +10,15 @@
 #include <QLocale>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyle>
-#include <QWheelEvent>
-#include <algorithm>
 #include <cerrno>
 
-#include "hexview/int_to_base_str.hpp"
-#include "hexview/page_cells.hpp"
-#include "hexview/paint_box.hpp"
-#include "hexview/row_rule.hpp"
+#include "hexview/byte_view.hpp"
+#include "hexview/go_to.hpp"
 #include "hexview/shortening.hpp"
 #include "hexview/size_line.hpp"
 #include "platform/error_text.hpp"
@@ -38,15 +31,11 @@ namespace {
 const QString kCaption = QStringLiteral("HEX Viewer");
 const QString kOpenFailed = QStringLiteral("Неудалось открыть файл!");
 const QColor kViewColour(0xD7, 0xE4, 0xF2);
-const QColor kTextColour(0x00, 0x00, 0x00);
-const QColor kMarkColour(0x31, 0x6A, 0xC5);
-const QColor kMarkTextColour(0xFF, 0xFF, 0xFF);
 
 constexpr int kViewWidth = 689;
 constexpr int kViewHeight = 411;
 constexpr int kScrollBarWidth = 17;
 constexpr int kStatusBarHeight = 19;
-constexpr int kWheelStep = 120;
 
 TForm1::Dialogs DesktopDialogs() {
   return {
@@ -82,19 +71,9 @@ TForm1::Dialogs DesktopDialogs() {
   };
 }
 
-QString Hex(uint64_t value) { return QString::fromStdString("0x" + IntToBaseStr(value, 16)); }
-
-QFont ViewFont() {
-  QFont font(QStringLiteral("DejaVu Sans"));
-  font.setPixelSize(11);
-  font.setBold(true);
-  return font;
-}
-
 }  // namespace
 
-TForm1::TForm1(QWidget* parent)
-    : QMainWindow(parent), dialogs_(DesktopDialogs()), view_font_(ViewFont()), jobs_(*this, {.title = kCaption}) {
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent), dialogs_(DesktopDialogs()), jobs_(*this, {.title = kCaption}) {
   setObjectName("Form1");
   setWindowTitle(kCaption);
   QFont font = QApplication::font();
@@ -137,26 +116,20 @@ TForm1::TForm1(QWidget* parent)
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
 
-  PaintBox1 = new PaintBox(client);
+  // The layout makes the bar the client's child after the view, so that screen readers and
+  // the focus chain meet the view first.
+  ScrollBar1 = new QScrollBar(Qt::Vertical);
+  ScrollBar1->setObjectName("ScrollBar1");
+  ScrollBar1->setFixedWidth(kScrollBarWidth);
+  ScrollBar1->setFocusPolicy(Qt::StrongFocus);
+  ScrollBar1->setAccessibleName(QStringLiteral("Положение в файле"));
+
+  PaintBox1 = new ByteView(model_, ScrollBar1, client);
   PaintBox1->setObjectName("PaintBox1");
   PaintBox1->setFocusPolicy(Qt::NoFocus);
   PaintBox1->setAccessibleName(QStringLiteral("Байты файла"));
-  PaintBox1->on_paint = [this](QPainter& painter) { FormPaint(painter); };
-  PaintBox1->on_resize = [this] { FormResize(); };
-  PaintBox1->installEventFilter(this);
+  connect(PaintBox1, &ByteView::ShorteningNoted, this, &TForm1::NoteShortening);
   row->addWidget(PaintBox1, 1);
-
-  ScrollBar1 = new QScrollBar(Qt::Vertical, client);
-  ScrollBar1->setObjectName("ScrollBar1");
-  ScrollBar1->setFixedWidth(kScrollBarWidth);
-  ScrollBar1->setRange(0, static_cast<int>(ViewModel::kDesignMaxRow));
-  ScrollBar1->setSingleStep(1);
-  ScrollBar1->setPageStep(1);
-  ScrollBar1->setFocusPolicy(Qt::StrongFocus);
-  ScrollBar1->setAccessibleName(QStringLiteral("Положение в файле"));
-  ScrollBar1->installEventFilter(this);
-  connect(ScrollBar1, &QScrollBar::valueChanged, this, &TForm1::ScrollBar1Change);
-  connect(ScrollBar1, &QScrollBar::actionTriggered, this, &TForm1::ScrollBar1Action);
   row->addWidget(ScrollBar1);
   setCentralWidget(client);
   setFocusProxy(ScrollBar1);
@@ -197,12 +170,8 @@ void TForm1::N2Click() {
 
 bool TForm1::ShowFile(const std::string& path, const QString& failure_text) {
   search_.Forget();
-  wheel_delta_ = 0;
-  const bool opened = model_.OpenViewFile(path, PaintBox1->height());
-  column_shift_ = ColumnShift();
+  const bool opened = PaintBox1->Open(path);
   UpdateCommands();
-  SyncScrollBar();
-  PaintBox1->repaint();
   if (!opened) {
     dialogs_.show_message(this, failure_text);
     status_text_->clear();
@@ -219,9 +188,7 @@ void TForm1::ShowSizeLine() {
 
 void TForm1::FollowSize() {
   if (model_.file_open()) ShowSizeLine();
-  column_shift_ = ColumnShift();
-  SyncScrollBar();
-  PaintBox1->update();
+  PaintBox1->FollowSize();
 }
 
 void TForm1::NoteShortening() {
@@ -229,141 +196,6 @@ void TForm1::NoteShortening() {
   if (!shortening) return;
   FollowSize();
   dialogs_.show_info(this, QString::fromStdString(ShorteningText(*shortening)));
-}
-
-void TForm1::FormPaint(QPainter& painter) {
-  ++paint_count_;
-  painter.fillRect(PaintBox1->rect(), kViewColour);
-  const std::vector<unsigned char> page = model_.ReadPage();
-  // The page was read at the shortened size already; the rest of the window follows
-  // once the paint is over.
-  if (model_.shortening_noted()) QMetaObject::invokeMethod(this, &TForm1::NoteShortening, Qt::QueuedConnection);
-  if (page.empty()) {
-    ShowRowsToScreenReaders({});
-    return;
-  }
-
-  painter.setFont(view_font_);
-  painter.setPen(kTextColour);
-  // Each text fills its own cell with the view's colour, so a wide glyph is cut where
-  // the next cell begins.
-  PageOptions options;
-  options.column_shift = column_shift_;
-  options.marked_first = model_.highlight().offset;
-  options.marked_end = model_.highlight().offset + model_.highlight().length;
-  const std::vector<PageCell> cells = PageCells(model_.file_size(), model_.top_row(), page, options);
-  ShowRowsToScreenReaders(cells);
-  for (const PageCell& cell : cells) {
-    const QStaticText& text = CellText(cell);
-    const QSizeF size = text.size();
-    painter.fillRect(QRectF(QPointF(cell.x, cell.y), size), cell.marked ? kMarkColour : kViewColour);
-    if (cell.marked) painter.setPen(kMarkTextColour);
-    painter.drawStaticText(cell.x, cell.y, text);
-    if (cell.marked) painter.setPen(kTextColour);
-  }
-}
-
-// The rows on screen become the view's accessible text; the current one (that of the
-// highlight where it is on screen, else the first) is also the scroll bar's description,
-// which a screen reader reads as the focus moves through the file.
-void TForm1::ShowRowsToScreenReaders(const std::vector<PageCell>& cells) {
-  QStringList rows;
-  for (const std::string& row : RowTexts(cells)) rows << QString::fromStdString(row);
-  int current = rows.isEmpty() ? -1 : 0;
-  const Highlight& highlight = model_.highlight();
-  if (highlight.length > 0 && highlight.offset / kBytesPerRow >= model_.top_row() &&
-      highlight.offset / kBytesPerRow - model_.top_row() < static_cast<uint64_t>(rows.size()))
-    current = static_cast<int>(highlight.offset / kBytesPerRow - model_.top_row());
-  PaintBox1->SetRows(rows, current);
-  if (ScrollBar1->accessibleDescription() != PaintBox1->CurrentRowText())
-    ScrollBar1->setAccessibleDescription(PaintBox1->CurrentRowText());
-}
-
-// Labels of files over 1 TiB have more digits than the fixed layout's label column holds: the byte
-// columns move right by the widest digit for each digit more.
-int TForm1::ColumnShift() const {
-  const int extra_digits = LabelDigits(model_.file_size()) - kDesignLabelDigits;
-  if (extra_digits <= 0) return 0;
-  const QFontMetrics metrics(view_font_);
-  int widest = 0;
-  for (const QChar digit : QStringLiteral("0123456789ABCDEF"))
-    widest = std::max(widest, metrics.horizontalAdvance(digit));
-  return extra_digits * widest;
-}
-
-const QStaticText& TForm1::CellText(const PageCell& cell) {
-  QStaticText* text = &label_text_;
-  if (cell.kind != PageCell::kLabel) text = &byte_texts_[cell.byte + (cell.kind == PageCell::kHex ? 256 : 0)];
-  if (cell.kind == PageCell::kLabel || text->text().isEmpty()) {
-    text->setText(QString::fromStdString(cell.text));
-    text->setTextFormat(Qt::PlainText);
-    text->prepare(QTransform(), view_font_);
-  }
-  return *text;
-}
-
-void TForm1::FormResize() {
-  if (!model_.loaded()) return;
-  model_.ApplyRowRule(PaintBox1->height());
-  SyncScrollBar();
-  PaintBox1->update();
-}
-
-void TForm1::SyncScrollBar() {
-  const QSignalBlocker quiet(ScrollBar1);
-  ScrollBar1->setRange(0, model_.scroll().maximum());
-  ScrollBar1->setValue(model_.scroll().PositionOf(model_.top_row()));
-}
-
-void TForm1::MoveTopRow(uint64_t row) {
-  const bool moved = model_.SetTopRow(row);
-  SyncScrollBar();
-  if (moved) PaintBox1->repaint();
-}
-
-void TForm1::MoveTopRowBy(int64_t rows) {
-  const bool moved = model_.MoveBy(rows);
-  SyncScrollBar();
-  if (moved) PaintBox1->repaint();
-}
-
-// Positions the bar takes by itself: a drag of the thumb, a click that jumps.
-void TForm1::ScrollBar1Change(int position) {
-  if (position != model_.scroll().PositionOf(model_.top_row())) MoveTopRow(model_.scroll().RowAt(position));
-}
-
-// The bar's steps move by rows, not by positions, so that every row can be reached
-// however many rows one position stands for.
-void TForm1::ScrollBar1Action(int action) {
-  switch (action) {
-    case QAbstractSlider::SliderSingleStepAdd:
-    case QAbstractSlider::SliderPageStepAdd: MoveTopRowBy(1); break;
-    case QAbstractSlider::SliderSingleStepSub:
-    case QAbstractSlider::SliderPageStepSub: MoveTopRowBy(-1); break;
-    case QAbstractSlider::SliderToMinimum: MoveTopRow(0); break;
-    case QAbstractSlider::SliderToMaximum: MoveTopRow(model_.scroll().max_row()); break;
-    default: break;
-  }
-}
-
-bool TForm1::HandleKey(int key) {
-  switch (key) {
-    case Qt::Key_PageDown:
-      MoveTopRowBy(model_.PageKeyStep());
-      MoveTopRowBy(1);
-      return true;
-    case Qt::Key_PageUp:
-      MoveTopRowBy(-model_.PageKeyStep());
-      MoveTopRowBy(-1);
-      return true;
-    case Qt::Key_Down:
-    case Qt::Key_Right: MoveTopRowBy(1); return true;
-    case Qt::Key_Up:
-    case Qt::Key_Left: MoveTopRowBy(-1); return true;
-    case Qt::Key_Home: MoveTopRow(0); return true;
-    case Qt::Key_End: MoveTopRow(model_.scroll().max_row()); return true;
-    default: return false;
-  }
 }
 
 void TForm1::UpdateCommands() {
@@ -375,25 +207,14 @@ void TForm1::N6Click() {
   if (!model_.file_open() || searching()) return;
   const std::optional<QString> text = dialogs_.ask_offset(this);
   if (!text) return;
-  const std::optional<uint64_t> offset = ParseOffset(text->toStdString());
-  if (!offset) {
-    dialogs_.show_message(this, QStringLiteral("«%1» — не смещение. Введите десятичное число или шестнадцатеричное: "
-                                               "0x1F0, $1F0, 1F0h.")
-                                    .arg(*text));
-    return;
+  const GoToOutcome outcome = GoTo(model_, text->toStdString());
+  switch (outcome.kind) {
+    case GoToOutcome::kShown: PaintBox1->ShowMove(); return;
+    case GoToOutcome::kPastEnd:
+      NoteShortening();  // a cut found on the way is told first
+      [[fallthrough]];
+    case GoToOutcome::kNoOffset: dialogs_.show_message(this, QString::fromStdString(outcome.message)); return;
   }
-  if (!model_.GoToOffset(*offset)) {
-    NoteShortening();
-    const uint64_t size = model_.file_size();
-    dialogs_.show_message(this, size == 0 ? QStringLiteral("Смещение %1 лежит за концом файла: файл пуст.").arg(*text)
-                                          : QStringLiteral("Смещение %1 лежит за концом файла: последнее — %2 (%3).")
-                                                .arg(*text)
-                                                .arg(size - 1)
-                                                .arg(Hex(size - 1)));
-    return;
-  }
-  SyncScrollBar();
-  PaintBox1->repaint();
 }
 
 void TForm1::N4Click() {
@@ -448,10 +269,7 @@ void TForm1::SearchEnded(const SearchPass& pass) {
   const QString text = QString::fromStdString(end.text);
   switch (end.kind) {
     case SearchEnd::kNothing: return;
-    case SearchEnd::kShowMatch:
-      SyncScrollBar();
-      PaintBox1->repaint();
-      return;
+    case SearchEnd::kShowMatch: PaintBox1->ShowMove(); return;
     case SearchEnd::kAskWrap:
       if (dialogs_.ask_yes_no(this, text)) RunSearch(search_.Wrap());
       return;
@@ -463,38 +281,11 @@ void TForm1::SearchEnded(const SearchPass& pass) {
   }
 }
 
-void TForm1::FormMouseWheel(QWheelEvent* event) {
-  // One row per step of 120 units; smaller movements add up to a step.
-  wheel_delta_ += event->angleDelta().y();
-  while (wheel_delta_ >= kWheelStep) {
-    wheel_delta_ -= kWheelStep;
-    MoveTopRowBy(-1);
-  }
-  while (wheel_delta_ <= -kWheelStep) {
-    wheel_delta_ += kWheelStep;
-    MoveTopRowBy(1);
-  }
-  event->accept();
-}
-
-// The window sees keys before the scroll bar does, and the wheel over the view and
-// over the bar alike.
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == ScrollBar1 && event->type() == QEvent::KeyPress) {
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) return HandleKey(key->key());
-  }
-  if ((watched == ScrollBar1 || watched == PaintBox1) && event->type() == QEvent::Wheel) {
-    FormMouseWheel(static_cast<QWheelEvent*>(event));
-    return true;
-  }
-  return QMainWindow::eventFilter(watched, event);
-}
-
+// Keys and the wheel that reach the window itself move the view as they do over it.
 void TForm1::keyPressEvent(QKeyEvent* event) {
-  if (!HandleKey(event->key())) QMainWindow::keyPressEvent(event);
+  if (!PaintBox1->HandleKey(event->key())) QMainWindow::keyPressEvent(event);
 }
 
-void TForm1::wheelEvent(QWheelEvent* event) { FormMouseWheel(event); }
+void TForm1::wheelEvent(QWheelEvent* event) { PaintBox1->TakeWheel(event); }
 
 }  // namespace kit::hexview

@@ -1,14 +1,10 @@
 #pragma once
-#include <QFont>
 #include <QMainWindow>
-#include <QStaticText>
 #include <QString>
-#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "hexview/find_dialog.hpp"
 #include "hexview/search_session.hpp"
@@ -19,17 +15,16 @@ class QAction;
 class QLabel;
 class QMenu;
 class QMenuBar;
-class QPainter;
 class QScrollBar;
 class QStatusBar;
 
 namespace kit::hexview {
 
-class PaintBox;
-struct PageCell;
+class ByteView;
 
-// The viewer's window: a view of sixteen bytes to a row, a scroll bar beside it that
-// chooses the first row, and the file's size in the status bar.
+// The viewer's window: the byte view with the scroll bar beside it that chooses the first
+// row, the file's size in the status bar, the menus and their dialogs. The view draws and
+// moves; the window opens files, asks, and runs the search.
 class TForm1 : public QMainWindow {
   Q_OBJECT
 
@@ -63,7 +58,6 @@ class TForm1 : public QMainWindow {
 
   const ViewModel& model() const { return model_; }
   QString StatusText() const;
-  int paint_count() const { return paint_count_; }
 
   QMenuBar* MainMenu1;
   QMenu* N1;
@@ -72,12 +66,11 @@ class TForm1 : public QMainWindow {
   QAction* N4;
   QAction* N5;
   QAction* N6;
-  PaintBox* PaintBox1;
+  ByteView* PaintBox1;
   QScrollBar* ScrollBar1;
   QStatusBar* StatusBar1;
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
 
@@ -85,19 +78,6 @@ class TForm1 : public QMainWindow {
   // Opens `path` into the view, then shows its size, or on a failure `failure_text` in a
   // message box and an empty status bar. True when the file opened.
   bool ShowFile(const std::string& path, const QString& failure_text);
-  void FormPaint(QPainter& painter);
-  const QStaticText& CellText(const PageCell& cell);
-  void ShowRowsToScreenReaders(const std::vector<PageCell>& cells);
-  int ColumnShift() const;
-  void FormResize();
-  void ScrollBar1Change(int position);
-  void ScrollBar1Action(int action);
-  void FormMouseWheel(QWheelEvent* event);
-  // The keys: the page keys' preview step, then the steps the scroll bar itself takes.
-  bool HandleKey(int key);
-  void MoveTopRow(uint64_t row);
-  void MoveTopRowBy(int64_t rows);
-  void SyncScrollBar();
   void ShowSizeLine();
   // The size line, the label column, the scroll range and the view follow the model's size.
   void FollowSize();
@@ -111,13 +91,6 @@ class TForm1 : public QMainWindow {
   ViewModel model_;
   Dialogs dialogs_;
   QLabel* status_text_;
-  int wheel_delta_ = 0;
-  int paint_count_ = 0;
-  int column_shift_ = 0;  // pixels the byte columns stand right of where the fixed layout puts them
-  QFont view_font_;
-  // Laid-out texts of the 256 characters and the 256 hexadecimal values, made once.
-  std::array<QStaticText, 512> byte_texts_;
-  QStaticText label_text_;
 
   SearchSession search_{model_};
   // Last, so that it goes first: a search still running is cancelled and waited for.

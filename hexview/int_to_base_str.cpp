@@ -15,4 +15,6 @@ std::string IntToBaseStr(uint64_t value, unsigned base) {
   return digits;
 }
 
+std::string Hex(uint64_t value) { return "0x" + IntToBaseStr(value, 16); }
+
 }  // namespace kit::hexview

@@ -8,4 +8,7 @@ namespace kit::hexview {
 // "0123456789ABCDEF", without leading zeros or prefix; 0 gives "0".
 std::string IntToBaseStr(uint64_t value, unsigned base);
 
+// An offset or a size as the viewer writes it in hexadecimal: "0x" and its digits, 496 as "0x1F0".
+std::string Hex(uint64_t value);
+
 }  // namespace kit::hexview

@@ -23,7 +23,7 @@ std::vector<PageCell> PageCells(uint64_t file_size, uint64_t top_row, std::span<
   for (size_t p = 0; p < page.size() && p < shown; ++p) {
     const int column = static_cast<int>(p % kBytesPerRow);
     const int y = kRowTop + kRowPitch * static_cast<int>(p / kBytesPerRow);
-    if (column == 0) cells.push_back({0, y, PageCell::kLabel, 0, "0x" + IntToBaseStr(first + p, 16) + ":"});
+    if (column == 0) cells.push_back({0, y, PageCell::kLabel, 0, Hex(first + p) + ":"});
     const unsigned char byte = page[p];
     const bool marked = first + p >= options.marked_first && first + p < options.marked_end;
     cells.push_back(

@@ -9,8 +9,6 @@
 namespace kit::hexview {
 namespace {
 
-std::string Hex(uint64_t value) { return "0x" + IntToBaseStr(value, 16); }
-
 std::string Quoted(const std::string& text) { return "«" + text + "»"; }
 
 }  // namespace

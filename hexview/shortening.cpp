@@ -5,7 +5,7 @@
 namespace kit::hexview {
 namespace {
 
-std::string Bytes(uint64_t size) { return std::to_string(size) + " Б (0x" + IntToBaseStr(size, 16) + ")"; }
+std::string Bytes(uint64_t size) { return std::to_string(size) + " Б (" + Hex(size) + ")"; }
 
 }  // namespace
 

@@ -20,7 +20,7 @@ std::string Quotient(uint64_t size, uint64_t unit, std::string_view decimal_sepa
 
 std::string SizeLine(uint64_t size, std::string_view decimal_separator) {
   const std::string decimal = std::to_string(size);
-  const std::string hex = "(0x" + IntToBaseStr(size, 16) + ")";
+  const std::string hex = "(" + Hex(size) + ")";
   constexpr uint64_t kKiB = 1024, kMiB = kKiB * 1024, kGiB = kMiB * 1024;
   if (size < kKiB) return "Размер файла:" + decimal + " Б " + hex;
 

@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
+#include "hexview/byte_view.hpp"
 #include "hexview/form1.hpp"
-#include "hexview/paint_box.hpp"
 
 namespace {
 

@@ -19,6 +19,8 @@
 #include <QItemSelectionModel>
 #include <QTableView>
 #include <QTimer>
+#include <algorithm>
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -478,6 +480,15 @@ int main(int argc, char** argv) {
                       entry.entry.original);
         }
         swaps.Restore();
+        // The notice of what stayed is posted to the window once the work has ended: on a
+        // busy machine it may come a little after the window is idle.
+        const bool any_stayed = std::any_of(
+            went.went.begin(), went.went.end(),
+            [&](const UndoExpectation::Went& entry) { return ::lstat(entry.entry.moved.c_str(), &st) == 0; });
+        QElapsedTimer waited;
+        waited.start();
+        while (any_stayed && notices.empty() && waited.elapsed() < 5000)
+          QApplication::processEvents(QEventLoop::AllEvents, 5);
         CheckUndo(went, notices, log);
         notices.clear();
       }

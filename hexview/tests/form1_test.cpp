@@ -20,8 +20,8 @@
 #include <system_error>
 #include <vector>
 
+#include "hexview/byte_view.hpp"
 #include "hexview/find_dialog.hpp"
-#include "hexview/paint_box.hpp"
 #include "hexview/size_line.hpp"
 
 using kit::hexview::FindRequest;
@@ -329,17 +329,17 @@ class Form1Test : public QObject {
     QCOMPARE(h.top(), 0u);
 
     // At the ends nothing moves and nothing is repainted.
-    int paints = form.paint_count();
+    int paints = form.PaintBox1->paint_count();
     QTest::keyClick(bar, Qt::Key_PageUp);
     QTest::keyClick(bar, Qt::Key_Up);
     Wheel(form.PaintBox1, 120);
     QCOMPARE(h.top(), 0u);
-    QCOMPARE(form.paint_count(), paints);
+    QCOMPARE(form.PaintBox1->paint_count(), paints);
 
     // One row per wheel step, part steps adding up; over the bar as over the view.
     Wheel(form.PaintBox1, -120);
     QCOMPARE(h.top(), 1u);
-    QVERIFY(form.paint_count() > paints);
+    QVERIFY(form.PaintBox1->paint_count() > paints);
     Wheel(form.PaintBox1, -60);
     QCOMPARE(h.top(), 1u);
     Wheel(form.PaintBox1, -60);
@@ -360,10 +360,10 @@ class Form1Test : public QObject {
       QCOMPARE(h.top(), k.top);
       QCOMPARE(bar->value(), int(k.top));
     }
-    paints = form.paint_count();
+    paints = form.PaintBox1->paint_count();
     QTest::keyClick(bar, Qt::Key_PageDown);
     QTest::mouseMove(form.PaintBox1, QPoint(50, 50));
-    QCOMPARE(form.paint_count(), paints);
+    QCOMPARE(form.PaintBox1->paint_count(), paints);
 
     // The bar's own steps and a dragged thumb.
     bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
@@ -527,13 +527,13 @@ class Form1Test : public QObject {
     form.FormCreate(MakeRows("offsets.bin", 100).toStdString());
     QVERIFY(form.N6->isEnabled());
 
+    // The forms of an offset and the range check are go_to_test's; here the view follows.
     const struct {
       const char* typed;
       uint64_t top;
       QPoint cell;  // row on screen, column
     } cases[] = {
-        {"0x1F0", 31, {0, 0}}, {"$201", 32, {0, 1}}, {"1F2h", 31, {0, 2}},
-        {"499", 31, {0, 3}},   {" 0 ", 0, {0, 0}},   {"1599", 74, {25, 15}},  // the last byte: clamped
+        {"0x1F0", 31, {0, 0}}, {"$201", 32, {0, 1}}, {"1599", 74, {25, 15}},  // the last byte: clamped
     };
     for (const auto& c : cases) {
       h.offsets << c.typed;
@@ -546,7 +546,7 @@ class Form1Test : public QObject {
     QVERIFY(h.messages.isEmpty());
 
     // No number, or past the end: a message, and nothing changes.
-    for (const char* typed : {"1F0", "0x", "-5", "1600", "0xFFFFFFFFFFFFFFFF", "99999999999999999999"}) {
+    for (const char* typed : {"1F0", "1600"}) {
       h.offsets << typed;
       form.N6->trigger();
       QCOMPARE(h.messages.size(), 1);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -255,7 +256,7 @@ TEST(SearchFile, BlockBoundariesAndEnds) {
 TEST(SearchFile, MatchesOfEitherLengthAcrossBlocks) {
   const ByteMatcher matcher = Matcher("Kelvin", PatternKind::kUtf8Text, true);
   for (const std::string form : {"\u212AELVIN", "kELVIN"}) {
-    for (const uint64_t at : {0ul, 56ul, 57ul, 58ul, 59ul, 63ul, 64ul, 122ul, 1000ul - form.size()}) {
+    for (const uint64_t at : std::initializer_list<uint64_t>{0, 56, 57, 58, 59, 63, 64, 122, 1000 - form.size()}) {
       Bytes with(1000, 'x');
       std::copy(form.begin(), form.end(), with.begin() + static_cast<long>(at));
       SparseFile file(with.size());

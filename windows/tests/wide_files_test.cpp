@@ -61,10 +61,10 @@ TEST_F(WideFiles, ViewFileOpensAnyNameAndReadsAtOffsets) {
   ASSERT_TRUE(file.Open(PathUtf8(path)));
   EXPECT_EQ(file.size(), bytes.size());
   std::array<unsigned char, 16> row{};
-  ASSERT_EQ(file.ReadAt(65536, row), row.size());
+  ASSERT_EQ(file.ReadAt(65536, row).bytes, row.size());
   EXPECT_EQ(std::string(row.begin(), row.end()), bytes.substr(65536, 16));
-  EXPECT_EQ(file.ReadAt(bytes.size() - 4, row), 4u);
-  EXPECT_EQ(file.ReadAt(bytes.size() + 100, row), 0u);
+  EXPECT_EQ(file.ReadAt(bytes.size() - 4, row).bytes, 4u);
+  EXPECT_EQ(file.ReadAt(bytes.size() + 100, row).bytes, 0u);
 
   // A folder or a missing file is no view file; a failed open leaves none open.
   EXPECT_FALSE(file.Open(PathUtf8(dir_)));

@@ -1,16 +1,17 @@
-#include "hexview/paint_box.hpp"
+#include "hexview/byte_view_accessible.hpp"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QPainter>
+
+#include "hexview/byte_view.hpp"
 
 namespace kit::hexview {
 namespace {
 
 // The view as a screen reader meets it: a read-only text of the rows on screen.
-class PaintBoxAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+class ByteViewAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
  public:
-  explicit PaintBoxAccessible(PaintBox* box) : QAccessibleWidget(box, QAccessible::StaticText) {}
+  explicit ByteViewAccessible(ByteView* box) : QAccessibleWidget(box, QAccessible::StaticText) {}
 
   void* interface_cast(QAccessible::InterfaceType type) override {
     if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
@@ -48,51 +49,23 @@ class PaintBoxAccessible : public QAccessibleWidget, public QAccessibleTextInter
   }
 
  private:
-  const PaintBox* box() const { return static_cast<const PaintBox*>(widget()); }
+  const ByteView* box() const { return static_cast<const ByteView*>(widget()); }
   QString All() const { return box()->rows().join(QLatin1Char('\n')); }
 };
 
-QAccessibleInterface* PaintBoxFactory(const QString&, QObject* object) {
-  if (auto* box = dynamic_cast<PaintBox*>(object)) return new PaintBoxAccessible(box);
+QAccessibleInterface* ByteViewFactory(const QString&, QObject* object) {
+  if (auto* box = qobject_cast<ByteView*>(object)) return new ByteViewAccessible(box);
   return nullptr;
 }
 
 }  // namespace
 
-PaintBox::PaintBox(QWidget* parent) : QWidget(parent) {
-  setAttribute(Qt::WA_OpaquePaintEvent);
+void InstallByteViewAccessible() {
   static const bool installed = [] {
-    QAccessible::installFactory(PaintBoxFactory);
+    QAccessible::installFactory(ByteViewFactory);
     return true;
   }();
   (void)installed;
-}
-
-void PaintBox::SetRows(const QStringList& rows, int current) {
-  if (rows == rows_ && current == current_) return;
-  const QString old_text = rows_.join(QLatin1Char('\n'));
-  rows_ = rows;
-  current_ = current;
-  if (!QAccessible::isActive()) return;
-  QAccessibleTextUpdateEvent update(this, 0, old_text, rows_.join(QLatin1Char('\n')));
-  QAccessible::updateAccessibility(&update);
-  QAccessibleTextCursorEvent cursor(this, CurrentRowStart());
-  QAccessible::updateAccessibility(&cursor);
-}
-
-int PaintBox::CurrentRowStart() const {
-  int start = 0;
-  for (int row = 0; row < current_ && row < rows_.size(); ++row) start += static_cast<int>(rows_[row].size()) + 1;
-  return start;
-}
-
-void PaintBox::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  if (on_paint) on_paint(painter);
-}
-
-void PaintBox::resizeEvent(QResizeEvent*) {
-  if (on_resize) on_resize();
 }
 
 }  // namespace kit::hexview
