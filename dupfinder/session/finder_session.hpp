@@ -3,7 +3,6 @@
 #include <deque>
 #include <exception>
 #include <functional>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -94,7 +93,8 @@ class FinderSession {
   // A command that may reorder, add or remove rows (the selection follows its
   // rows); it runs once nothing else does.
   void RunListCommand(std::function<void(RowStore& rows, const Selection& selected)> command);
-  // A command with work on a worker thread; it runs once nothing else does.
+  // A command with steps of work on a worker thread, a question to wait for or a
+  // batch of its own (CommandSteps); it runs once nothing else does.
   void RunWorkCommand(std::function<void(const CommandSteps& steps)> command);
 
   // The user's tick in a row's check box; refused (false) while work reads the rows.
@@ -126,7 +126,7 @@ class FinderSession {
   void ScanPaths(std::vector<std::string> paths, size_t next, ScanFailure rule, std::function<void()> then);
   void Scan(const std::string& path, ScanFailure rule, std::function<void(bool goes_on)> then);
   // How a failed pass is told: as the error stands (the batches), or naming the row it
-  // could not read (the pass after Delete and Undo, which the user did not ask for).
+  // could not read (the pass a command ends with, CommandSteps::EndWithPass, which the user did not ask for).
   enum class PassFailure { kAsIs, kNamesTheRow };
   void Finish(Owner owner, PassFailure failure = PassFailure::kAsIs);
   void EndWithPass(int levels, PassFailure failure = PassFailure::kAsIs);
