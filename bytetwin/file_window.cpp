@@ -1,7 +1,6 @@
 #include "bytetwin/file_window.hpp"
 
 #include <QAction>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QTableView>
 #include <QTimer>
@@ -11,23 +10,6 @@
 #include "dupfinder/ui/finder_window.hpp"
 
 namespace kit::bytetwin {
-namespace {
-
-// Hands key presses in the list to `ListView1KeyDown`, then lets the list have them.
-class KeyDownBinding : public QObject {
- public:
-  explicit KeyDownBinding(QObject* parent) : QObject(parent) { setObjectName("ListView1KeyDown"); }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::KeyPress) ListView1KeyDown(*static_cast<QKeyEvent*>(event));
-    return QObject::eventFilter(watched, event);
-  }
-};
-
-}  // namespace
-
-void ListView1KeyDown(QKeyEvent&) {}
 
 void ReplaceWithLinks1Click(dup::TForm1& form) {
   ReplaceCheckedWithLinks(
@@ -48,7 +30,6 @@ void ReplaceWithLinks1Click(dup::TForm1& form) {
 }
 
 void PrepareWindow(dup::TForm1& form) {
-  form.ListView1->installEventFilter(new KeyDownBinding(form.ListView1));
   form.PopupMenu1->addSeparator()->setObjectName("N4");
   auto* replace = new QAction(QString::fromUtf8("Заменить отмеченные ссылками на копию"), form.PopupMenu1);
   replace->setObjectName("ReplaceWithLinks1");

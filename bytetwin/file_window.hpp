@@ -2,8 +2,6 @@
 
 #include "dupfinder/ui/window_layout.hpp"
 
-class QKeyEvent;
-
 namespace kit::dup {
 class TForm1;
 }
@@ -14,16 +12,12 @@ namespace kit::bytetwin {
 inline const dup::WindowLayout kFileWindow{
     220, 174, 712, 433, {150, 270, 80, 100, 100}, "456", "Check duplicate", "CRC файла"};
 
-// The list's key-down handler: no key has a command of the program's own, so it
-// does nothing, and the list's own keyboard handling goes on unchanged.
-void ListView1KeyDown(QKeyEvent& event);
-
 // "Заменить отмеченные ссылками на копию": the window's questions and messages
 // for ReplaceCheckedWithLinks.
 void ReplaceWithLinks1Click(dup::TForm1& form);
 
-// Binds what the file finder adds to the shared window: `ListView1KeyDown`, and
-// the popup item `ReplaceWithLinks1`, which the folder finder has not.
+// Binds what the file finder adds to the shared window: the popup item
+// `ReplaceWithLinks1`, which the folder finder has not.
 void PrepareWindow(dup::TForm1& form);
 
 }  // namespace kit::bytetwin

@@ -16,6 +16,7 @@
 #include "dupfinder/content/duplicate_pass.hpp"
 #include "dupfinder/delete/delete_check.hpp"
 #include "dupfinder/delete/delete_plan.hpp"
+#include "dupfinder/delete/delete_undo.hpp"
 #include "dupfinder/rows/list_commands.hpp"
 #include "dupfinder/scan/folder_listing.hpp"
 #include "dupfinder/tests/bind_mount.hpp"
@@ -172,7 +173,7 @@ TEST_F(FileKindTest, TheSameFileDroppedTwiceIsItsOwnDuplicateAndGoesOnce) {
   const dup::DeletePlan plan = dup::PlanDelete(rows_, kind_, cursor_);
   EXPECT_EQ(plan.paths, std::vector<std::string>{Path("photo.jpg")});
   EXPECT_EQ(plan.groups_losing_every_copy, 1);
-  EXPECT_EQ(dup::RemoveDeletedRows(rows_, plan, {true}), 2u);
+  EXPECT_EQ(dup::TakeDeletedRows(rows_, plan, {true}, {}).rows.positions.size(), 2u);
 }
 
 TEST_F(FileKindTest, AFileThatCannotBeOpenedIsMinusOneAndNeverChecksummed) {
@@ -276,7 +277,7 @@ TEST_F(FileKindTest, DeleteSendsTheCheckedFileOnceWhicheverFolderLinkReachedIt) 
   const dup::DeletePlan plan = dup::PlanDelete(rows_, kind_, cursor_);
   // The link to the file goes itself, never its target in its place.
   EXPECT_EQ(plan.paths, (std::vector<std::string>{Path("real/f"), Path("real/link")}));
-  EXPECT_EQ(dup::RemoveDeletedRows(rows_, plan, {false, true}), 1u);
+  EXPECT_EQ(dup::TakeDeletedRows(rows_, plan, {false, true}, {}).rows.positions.size(), 1u);
   EXPECT_EQ(Paths(), (std::vector<std::string>{Path("real/f"), Path("alias/f")}));
   EXPECT_EQ(kind_.DeletePaths("/no/such/folder/f", cursor_), std::vector<std::string>{"/no/such/folder/f"});
 }
@@ -304,8 +305,8 @@ TEST_F(FileKindTest, NamesOfAFileThatGoesAreNoCopyThatStays) {
   EXPECT_EQ(plan.groups_losing_every_copy, 1);
   // Once the file went, its other names leave the list with it: the next pass
   // would only fail on them.
-  EXPECT_EQ(dup::RemoveDeletedRows(rows_, plan, {false}), 0u);
-  EXPECT_EQ(dup::RemoveDeletedRows(rows_, plan, {true}), 3u);
+  EXPECT_EQ(dup::TakeDeletedRows(rows_, plan, {false}, {}).rows.positions.size(), 0u);
+  EXPECT_EQ(dup::TakeDeletedRows(rows_, plan, {true}, {}).rows.positions.size(), 3u);
   EXPECT_EQ(rows_.size(), 0u);
 }
 
@@ -319,7 +320,7 @@ TEST_F(FileKindTest, ACheckedLinkLeavesWithTheFileItPointedTo) {
   const dup::DeletePlan plan = dup::PlanDelete(rows_, kind_, cursor_);
   ASSERT_EQ(plan.paths, (std::vector<std::string>{Path("real/f"), Path("real/link")}));
   // The file went first; its link, pointing nowhere now, could not.
-  EXPECT_EQ(dup::RemoveDeletedRows(rows_, plan, {true, false}), 2u);
+  EXPECT_EQ(dup::TakeDeletedRows(rows_, plan, {true, false}, {}).rows.positions.size(), 2u);
 }
 
 // `mount --bind src mnt` and a scan of their parent: mnt/f is src/f under
@@ -340,7 +341,7 @@ TEST_F(FileKindTest, ABindMountedFolderHoldsTheSameFiles) {
     const dup::DeletePlan plan = dup::PlanDelete(store, kind_, cursor_);
     EXPECT_EQ(plan.paths.size(), 1u);
     EXPECT_EQ(plan.groups_losing_every_copy, 1);
-    EXPECT_EQ(dup::RemoveDeletedRows(store, plan, {true}), 2u);
+    EXPECT_EQ(dup::TakeDeletedRows(store, plan, {true}, {}).rows.positions.size(), 2u);
   }
 }
 

@@ -9,7 +9,7 @@
 
 #include "bytetwin/file_kind.hpp"
 #include "bytetwin/link_report.hpp"
-#include "dupfinder/tests/run_at_once.hpp"
+#include "dupfinder/tests/recording_view.hpp"
 #include "dupfinder/tests/temp_tree_test.hpp"
 
 namespace kit::bytetwin {
@@ -27,23 +27,6 @@ class LinkCommandTest : public dup::testing::TempTreeTest {
     for (const char* name : {"x", "y"}) Write(name, "world!");
     for (const char* name : {"p", "q"}) Write(name, "12345");
     session_.StartUp({root_.string()});
-  }
-
-  dup::SessionView View() {
-    return {
-        .run_work = [](const std::string&, std::function<void()> work,
-                       std::function<void(std::exception_ptr)> done) { dup::testing::RunAtOnce(work, done); },
-        .change_rows = [](dup::RowsChange, size_t, const std::function<void()>& apply) { apply(); },
-        .selection = [] { return dup::Selection{}; },
-        .select = [](const dup::Selection&) {},
-        .set_panel = [this](int panel, const std::string& text) { panels_[panel] = text; },
-        .set_path_carrier = [](const std::string&) {},
-        .show_error = [this](const std::exception_ptr&) { ++errors_; },
-        .move_to_trash = [](const dup::TrashAsk&, std::function<void(dup::TrashResult)> done) { done({}); },
-        .became_idle = [] {},
-        // The command reports through the status bar and `report_left`, never as a notice.
-        .show_notice = [this](const std::string&) { ++errors_; },
-    };
   }
 
   void CheckOnly(const std::vector<std::string>& names) {
@@ -75,11 +58,10 @@ class LinkCommandTest : public dup::testing::TempTreeTest {
   }
 
   FileKind kind_;
-  std::string panels_[3];
-  int errors_ = 0;
+  dup::testing::RecordingView view_;
   int questions_ = 0;
   std::vector<std::string> reports_;
-  dup::FinderSession session_{kind_, View()};
+  dup::FinderSession session_{kind_, view_.View()};
 };
 
 // Each checked copy with a kept partner of the same bytes becomes that copy; a
@@ -96,7 +78,7 @@ TEST_F(LinkCommandTest, ReplacesWhatItCanAndReportsTheRest) {
     EXPECT_EQ(Checked(), (std::vector<std::string>{"a", "b", "p", "x", "y"}));
     ASSERT_EQ(reports_.size(), 1u);
     EXPECT_NE(reports_[0].find(root_.string() + "/a: нужна жёсткая ссылка"), std::string::npos) << reports_[0];
-    EXPECT_EQ(panels_[2], FreedText(0));
+    EXPECT_EQ(view_.panels[2], FreedText(0));
     reports_.clear();
     Replace(true);
   }
@@ -111,9 +93,10 @@ TEST_F(LinkCommandTest, ReplacesWhatItCanAndReportsTheRest) {
   if (hard_links) {
     EXPECT_EQ(Inode("a"), Inode("c"));
     EXPECT_EQ(Inode("b"), Inode("c"));
-    EXPECT_NE(panels_[2], FreedText(0));
+    EXPECT_NE(view_.panels[2], FreedText(0));
   }
-  EXPECT_EQ(errors_, 0);
+  // The command reports through the status bar and `report_left`, never as an error or a notice.
+  EXPECT_FALSE(view_.ShowedAMessage());
   EXPECT_TRUE(session_.Idle());
 }
 

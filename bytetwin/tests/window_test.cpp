@@ -245,16 +245,6 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
     }
   }
 
-  void keysStillMoveThroughTheList() {
-    QVERIFY(form_->ListView1->findChild<QObject*>("ListView1KeyDown"));
-    StartUp({Arg("tree")});
-    form_->show();
-    form_->ListView1->setFocus();
-    form_->ListView1->setCurrentIndex(form_->ListView1->model()->index(0, 0));
-    QTest::keyClick(form_->ListView1, Qt::Key_Down);
-    QCOMPARE(form_->ListView1->currentIndex().row(), 1);
-  }
-
   void secondStartWithAMissingPathAppendsNothingAndShowsNoError() {
     StartUp({Arg("tree")});
     Listen(QStringLiteral("CRC файла"));

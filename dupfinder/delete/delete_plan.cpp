@@ -222,15 +222,4 @@ std::vector<char> DeletedRows(size_t row_count, const DeletePlan& plan, const st
   return remove;
 }
 
-size_t RemoveDeletedRows(RowStore& store, const DeletePlan& plan, const std::vector<bool>& moved) {
-  const std::vector<char> remove = DeletedRows(store.rows.size(), plan, moved);
-  size_t out = 0;
-  for (size_t i = 0; i < store.rows.size(); ++i) {
-    if (!remove[i]) store.rows[out++] = store.rows[i];
-  }
-  const size_t removed = store.rows.size() - out;
-  store.rows.resize(out);
-  return removed;
-}
-
 }  // namespace kit::dup

@@ -58,11 +58,9 @@ struct DeletePlan {
 // when a checked row's files cannot be collected.
 DeletePlan PlanDelete(const RowStore& store, const FinderKind& kind, ScanCursor& cursor);
 
-// Removes the planned rows whose files all went (`moved[i]` for plan.paths[i];
-// a link went when the file it points to went); a checked row without files
-// goes as well. Returns how many rows went.
-size_t RemoveDeletedRows(RowStore& store, const DeletePlan& plan, const std::vector<bool>& moved);
-// The rows RemoveDeletedRows removes, one flag per row of a list of `row_count` rows.
+// The planned rows whose files all went (`moved[i]` for plan.paths[i]; a link went
+// when the file it points to went), one flag per row of a list of `row_count` rows;
+// a checked row without files goes as well. Delete takes them out (TakeDeletedRows).
 std::vector<char> DeletedRows(size_t row_count, const DeletePlan& plan, const std::vector<bool>& moved);
 
 }  // namespace kit::dup

@@ -27,8 +27,8 @@ struct DeleteRecord {
   }
 };
 
-// Delete's end: takes out of `store` the rows whose files went (as RemoveDeletedRows
-// removes them) and records them with every entry that went (`moved[i]`, moved as
+// Delete's end: takes out of `store` the rows whose files went (DeletedRows) and
+// records them with every entry that went (`moved[i]`, moved as
 // `moves[i]` records, for plan.paths[i]), so that the Delete can be undone.
 DeleteRecord TakeDeletedRows(RowStore& store, const DeletePlan& plan, const std::vector<bool>& moved,
                              const std::vector<TrashMove>& moves);

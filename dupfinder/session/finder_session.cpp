@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <memory>
 #include <new>
-#include <numeric>
 
 #include "dupfinder/content/duplicate_pass.hpp"
-#include "dupfinder/delete/delete_check.hpp"
-#include "dupfinder/delete/delete_plan.hpp"
 #include "dupfinder/scan/worker_threads.hpp"
 #include "platform/error_reason.hpp"
 #include "platform/hand_off_numbers.hpp"
@@ -15,30 +12,6 @@
 
 namespace kit::dup {
 namespace {
-
-// The extra lines of Delete's question: what the plan found worth knowing first.
-std::string DeleteNote(const DeletePlan& plan) {
-  std::string note;
-  auto add = [&note](const std::string& line) { note += (note.empty() ? "" : "\n") + line; };
-  if (plan.groups_losing_every_copy > 0) {
-    add("Групп дубликатов, от которых не останется ни одной копии: " + std::to_string(plan.groups_losing_every_copy) +
-        ".");
-  }
-  if (plan.checked_rows_changed > 0) {
-    add("Отмеченных строк, изменившихся после поиска: " + std::to_string(plan.checked_rows_changed) + ".");
-  }
-  return note;
-}
-
-// Why a file stays after the question, as the report shows it.
-std::string HoldBackReason(HoldBack why) {
-  switch (why) {
-    case HoldBack::kKeptCopyChanged: return "сохраняемая копия изменилась после вопроса, файл оставлен на месте";
-    case HoldBack::kFolderInItsPlace: return "на месте файла теперь папка, она оставлена на месте";
-    case HoldBack::kNone: break;
-  }
-  return {};
-}
 
 // A read error of the pass with the row's path and the reason in the kit's words.
 std::exception_ptr NamingTheRow(std::exception_ptr error, const std::string& path) {
@@ -258,81 +231,6 @@ void FinderSession::Clear() {
   });
 }
 
-void FinderSession::Delete() {
-  Schedule([this] {
-    Begin(Owner::kAnyone);
-    auto plan = std::make_shared<DeletePlan>();
-    auto kept = std::make_shared<KeptCopies>();
-    Work(
-        "Сбор файлов",
-        [this, plan, kept] {
-          *plan = PlanDelete(store_, kind_, cursor_);
-          *kept = CheckKeptCopies(store_, kind_, *plan, progress_);
-        },
-        [this, plan, kept](std::exception_ptr error) {
-          if (error) {
-            Abandon(error);  // nothing deleted, no row removed
-            return;
-          }
-          auto end = [this, plan](const std::vector<bool>& moved, const std::vector<TrashMove>& moves = {}) {
-            CarrySelection();
-            ChangeRows(RowsChange::kReset, 0, [&] {
-              DeleteRecord record = TakeDeletedRows(store_, *plan, moved, moves);
-              if (record.CanUndo()) undo_ = std::move(record);
-            });
-            SelectCarried();
-            Finish(Owner::kAnyone, PassFailure::kNamesTheRow);
-          };
-          if (kept->cancelled) plan->rows.clear();  // stopped before the question: nothing moves, no row leaves
-          if (plan->paths.empty() || kept->cancelled) {
-            end(std::vector<bool>(plan->paths.size(), true));
-            return;
-          }
-          const auto hold_back = [this, plan, kept] {
-            std::vector<std::string> reasons;
-            for (const HoldBack why : FilesToHoldBack(store_, kind_, *plan, *kept))
-              reasons.push_back(HoldBackReason(why));
-            return reasons;
-          };
-          ++active_;  // the move, with its question, ends this job
-          const TrashAsk ask{plan->paths, plan->stamps, DeleteNote(*plan), hold_back};
-          view_.move_to_trash(ask, [this, plan, end](TrashResult result) {
-            if (!result.confirmed) plan->rows.clear();  // declined: no row leaves the list
-            result.moved.resize(plan->paths.size(), false);
-            end(result.moved, result.moves);
-            Release();
-          });
-        });
-  });
-}
-
-void FinderSession::UndoDelete() {
-  Schedule([this] {
-    if (!CanUndo()) return;
-    Begin(Owner::kAnyone);
-    // Taken out at once: an undo that comes while this one runs finds nothing to do.
-    auto record = std::make_shared<DeleteRecord>(std::exchange(undo_, {}));
-    auto results = std::make_shared<std::vector<RestoreResult>>();
-    Work(
-        "Восстановление", [record, results] { *results = RestoreEntries(*record); },
-        [this, record, results](std::exception_ptr error) {
-          if (error) {  // nothing known to have come back: the record stays for another try
-            if (!undo_.CanUndo()) undo_ = std::move(*record);
-            Abandon(error);
-            return;
-          }
-          CarrySelection();
-          ChangeRows(RowsChange::kReset, 0,
-                     [&] { PutBackRows(store_, record->rows, RowsToPutBack(*record, *results)); });
-          SelectCarried();
-          // What stayed keeps its place in the trash, where the desktop can still restore it.
-          if (std::string text = UndoFailureText(*record, *results); !text.empty())
-            at_job_end_.push_back([this, text = std::move(text)] { view_.show_notice(text); });
-          Finish(Owner::kAnyone, PassFailure::kNamesTheRow);
-        });
-  });
-}
-
 void FinderSession::KeepOnlyDuplicates() {
   RunListCommand([this](RowStore& rows, const Selection&) {
     dup::KeepOnlyDuplicates(rows, kind_.Traits().only_dup_drops_zero_crc);
@@ -394,72 +292,10 @@ void FinderSession::SortByColumn(int column) {
   });
 }
 
-// --- Commands with work that reads the disk ----------------------------------
-
-void CommandSteps::Work(const std::string& phase, std::function<void()> work,
-                        std::function<void(std::exception_ptr)> done) const {
-  session_->Work(phase, std::move(work), std::move(done));
-}
-
-void CommandSteps::ChangeChecks(const std::function<void(RowStore& rows)>& change) const {
-  FinderSession& session = *session_;
-  session.ChangeRows(RowsChange::kChecks, 0, [&] { change(session.store_); });
-}
-
-void CommandSteps::SetPanel(int panel, const std::string& text) const { session_->view_.set_panel(panel, text); }
-
-void CommandSteps::Fail(std::exception_ptr error) const { session_->Fail(std::move(error)); }
-
-const RowStore& CommandSteps::Rows() const { return session_->store_; }
-
-Progress& CommandSteps::WorkProgress() const { return session_->progress_; }
-
 void FinderSession::RunWorkCommand(std::function<void(const CommandSteps& steps)> command) {
   Schedule([this, command = std::move(command)] {
     progress_.Reset();
     command(CommandSteps(*this));
-  });
-}
-
-void FinderSession::KeepInSelectedFolder() { RunCheckCommand(dup::KeepInFoldersOf); }
-
-void FinderSession::KeepShortestPath() {
-  RunCheckCommand([](RowStore& rows, const Selection&) { dup::KeepShortestPath(rows); });
-}
-
-void FinderSession::KeepOldest(ModTimeReader read) { KeepByAge(KeepAge::kOldest, std::move(read)); }
-
-void FinderSession::KeepNewest(ModTimeReader read) { KeepByAge(KeepAge::kNewest, std::move(read)); }
-
-void FinderSession::KeepByAge(KeepAge age, ModTimeReader read) {
-  RunWorkCommand([this, age, read = std::move(read)](const CommandSteps& steps) {
-    auto times = std::make_shared<std::vector<std::optional<ModTime>>>();
-    steps.Work(
-        "Чтение дат изменения",
-        [this, times, read] {
-          ScanCursor cursor = cursor_;  // the scan's cursor stays where it is
-          *times = ReadRowTimes(store_, kind_, cursor, read, [this] { return progress_.Cancelled(); });
-        },
-        [this, steps, age, times](std::exception_ptr error) {
-          if (error) return steps.Fail(error);
-          if (progress_.Cancelled()) return;  // partly read times would choose on a guess
-          steps.ChangeChecks([&](RowStore& rows) { dup::KeepByTime(rows, age, *times); });
-        });
-  });
-}
-
-void FinderSession::SaveList(std::string path, std::vector<CsvColumn> columns) {
-  RunWorkCommand([this, path = std::move(path), columns = std::move(columns)](const CommandSteps& steps) {
-    steps.Work(
-        "Сохранение списка",
-        [this, path, columns] {
-          std::vector<size_t> order(store_.size());
-          std::iota(order.begin(), order.end(), size_t{0});
-          SaveListCsv(path, store_, order, columns);
-        },
-        [steps](std::exception_ptr error) {
-          if (error) steps.Fail(error);
-        });
   });
 }
 

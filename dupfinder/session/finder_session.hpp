@@ -3,19 +3,15 @@
 #include <deque>
 #include <exception>
 #include <functional>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "dupfinder/delete/delete_undo.hpp"
-#include "dupfinder/rows/keep_rules.hpp"
 #include "dupfinder/rows/list_commands.hpp"
-#include "dupfinder/rows/list_csv.hpp"
 #include "dupfinder/rows/row_store.hpp"
 #include "dupfinder/rows/sort_rules.hpp"
 #include "dupfinder/scan/finder_kind.hpp"
-#include "platform/trash/trash_can.hpp"
+#include "dupfinder/session/command_steps.hpp"
 
 namespace kit::dup {
 
@@ -24,23 +20,6 @@ enum class RowsChange {
   kReset,   // order or number of rows
   kAppend,  // rows added at the end
   kChecks,  // checked flags only
-};
-
-// What Delete hands to the trash once the user has agreed.
-struct TrashAsk {
-  const std::vector<std::string>& paths;
-  const std::vector<std::optional<EntryStamp>>& stamps;  // per path: what it must still be when it moves
-  std::string note;                                      // extra lines of the question, possibly empty
-  // Runs once the user said yes, before anything moves: per path, empty to move
-  // it, else why it stays where it is after all.
-  std::function<std::vector<std::string>()> hold_back;
-};
-
-// What Delete's move to the trash did.
-struct TrashResult {
-  bool confirmed = false;        // the user agreed to the move
-  std::vector<bool> moved;       // per path handed over
-  std::vector<TrashMove> moves;  // per path: where a moved one went (empty: Delete cannot be undone)
 };
 
 // What a session needs of the window that shows it. Every member is called on
@@ -64,9 +43,6 @@ struct SessionView {
   std::function<void(const std::string& text)> set_path_carrier;
   // Shows a failure; called once the job that failed has ended.
   std::function<void(const std::exception_ptr& error)> show_error;
-  // Delete's move: asks whether the paths may go to the trash, moves them,
-  // reports what did not go, then `done`.
-  std::function<void(const TrashAsk& ask, std::function<void(TrashResult)> done)> move_to_trash;
   // Nothing runs or waits any more.
   std::function<void()> became_idle;
   // Tells what the user should know though the command did its part (not a failure);
@@ -74,37 +50,17 @@ struct SessionView {
   std::function<void(const std::string& text)> show_notice;
 };
 
-class FinderSession;
-
-// What a command whose work reads the disk may do. Every call is made on the
-// session's thread while the command runs: from the command itself or from the
-// `done` of one of its steps.
-class CommandSteps {
- public:
-  explicit CommandSteps(FinderSession& session) : session_(&session) {}
-  // Runs `work` on a worker thread, then `done` with what it threw. The command
-  // lasts until the `done` of its last step has returned, and nothing changes
-  // the rows meanwhile, so `work` may read Rows().
-  void Work(const std::string& phase, std::function<void()> work, std::function<void(std::exception_ptr)> done) const;
-  // Changes the rows' checked flags, between steps of work.
-  void ChangeChecks(const std::function<void(RowStore& rows)>& change) const;
-  // Status bar panel 0, 1 or 2.
-  void SetPanel(int panel, const std::string& text) const;
-  // Shown once the command has ended.
-  void Fail(std::exception_ptr error) const;
-  const RowStore& Rows() const;
-  // The work's progress and Cancel, cleared when the command begins.
-  Progress& WorkProgress() const;
-
- private:
-  FinderSession* session_;
-};
-
-// The result list of a duplicate finder and everything done to it, without a
-// window: the rows, the sort state and the scan cursor; the batches of start-up,
-// drops, hand-offs and Delete with their failure rules; the list's commands.
+// The result list of a duplicate finder, without a window: the rows, the sort state
+// and the scan cursor; the ways in (start-up, drops, hand-offs) with their failure
+// rules and the pass that ends them; the queue of jobs and the selection carried
+// across changes of order; the list's own commands (list_commands.hpp). Commands that
+// read the disk are built outside on RunWorkCommand and CommandSteps: Delete and its
+// undo (delete_command.hpp), the keep rules (keep_command.hpp), the list's save
+// (list_save_command.hpp), bytetwin's links (bytetwin/link_command.hpp).
 // Jobs run one at a time: what arrives while one runs (or while a second start's
 // batch is open, unless it is that start's own next message) waits its turn.
+// About 300 lines, and one class on purpose: the queue, the open batches and their
+// owner decide together what may run next, and the pass ends every batch.
 class FinderSession {
  public:
   FinderSession(const FinderKind& kind, SessionView view);
@@ -123,7 +79,6 @@ class FinderSession {
 
   // --- Commands ----------------------------------------------------------------
   void Clear();
-  void Delete();
   void KeepOnlyDuplicates();
   void CheckDuplicates();
   void InvertChecks();
@@ -132,33 +87,15 @@ class FinderSession {
   void CheckSelected();
   void UncheckSelected();
   void SortByColumn(int column);
-  // Puts back what the last Delete that moved something moved to the trash, and
-  // its rows, then compares the list again. Entries that cannot come back stay in
-  // the trash, and a notice names them; either way the Delete is undone only once.
-  void UndoDelete();
-  // Whether there is a Delete to undo.
-  bool CanUndo() const { return undo_.CanUndo(); }
   // A command that changes the checked flags of the rows, reading the view's
   // selection; it runs once nothing else does.
   void RunCheckCommand(std::function<void(RowStore& rows, const Selection& selected)> command);
   // A command that may reorder, add or remove rows (the selection follows its
   // rows); it runs once nothing else does.
   void RunListCommand(std::function<void(RowStore& rows, const Selection& selected)> command);
-  // A command with work on a worker thread; it runs once nothing else does.
+  // A command with steps of work on a worker thread, a question to wait for or a
+  // batch of its own (CommandSteps); it runs once nothing else does.
   void RunWorkCommand(std::function<void(const CommandSteps& steps)> command);
-
-  // "Отметить копии, кроме": in every partner group one copy stays unchecked and
-  // the others are checked (dupfinder/rows/keep_rules.hpp). The copies in the folders
-  // of the selected rows or below them.
-  void KeepInSelectedFolder();
-  // The copy changed first or last, its time read from the disk by `read` on a
-  // worker thread; after Cancel the checks stay as they were.
-  void KeepOldest(ModTimeReader read = ReadModTime);
-  void KeepNewest(ModTimeReader read = ReadModTime);
-  void KeepShortestPath();
-  // "Сохранить список...": the rows in list order as CSV, written to `path` on a
-  // worker thread under a temporary name first; `columns` as the window shows them.
-  void SaveList(std::string path, std::vector<CsvColumn> columns);
 
   // The user's tick in a row's check box; refused (false) while work reads the rows.
   bool SetChecked(size_t row, bool checked);
@@ -189,7 +126,7 @@ class FinderSession {
   void ScanPaths(std::vector<std::string> paths, size_t next, ScanFailure rule, std::function<void()> then);
   void Scan(const std::string& path, ScanFailure rule, std::function<void(bool goes_on)> then);
   // How a failed pass is told: as the error stands (the batches), or naming the row it
-  // could not read (the pass after Delete and Undo, which the user did not ask for).
+  // could not read (the pass a command ends with, CommandSteps::EndWithPass, which the user did not ask for).
   enum class PassFailure { kAsIs, kNamesTheRow };
   void Finish(Owner owner, PassFailure failure = PassFailure::kAsIs);
   void EndWithPass(int levels, PassFailure failure = PassFailure::kAsIs);
@@ -199,7 +136,6 @@ class FinderSession {
   void Abandon(std::exception_ptr error);
   void Fail(std::exception_ptr error) { errors_.push_back(std::move(error)); }
   void Batch(const std::vector<std::string>& paths);
-  void KeepByAge(KeepAge age, ModTimeReader read);
   friend class CommandSteps;
 
   // Row changes that may move rows carry the view's selection along.
@@ -229,9 +165,6 @@ class FinderSession {
   Owner owner_ = Owner::kAnyone;
   bool scan_cancelled_ = false;
   uint32_t batch_start_ = 0;
-  // The last Delete that moved something. Clear and new batches keep it: its
-  // files are still in the trash.
-  DeleteRecord undo_;
 };
 
 }  // namespace kit::dup

@@ -19,6 +19,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "dupfinder/session/keep_command.hpp"
+#include "dupfinder/session/list_save_command.hpp"
 #include "dupfinder/ui/progress_text.hpp"
 #include "dupfinder/ui/row_model.hpp"
 #include "platform/error_text.hpp"
@@ -66,6 +68,8 @@ TForm1::TForm1(const FinderKind& kind, const WindowLayout& layout, QWidget* pare
                  box.exec();
                }},
       session_(kind, MakeView()),
+      deletes_(session_,
+               [this](const TrashAsk& ask, std::function<void(TrashResult)> done) { MoveDeletedToTrash(ask, done); }),
       jobs_(*this) {
   BuildWindow(layout);
   connect(&jobs_, &BackgroundJobs::WorkRunning, model_, &RowModel::SetLocked);
@@ -91,8 +95,6 @@ SessionView TForm1::MakeView() {
       // until the user has closed it.
       .show_error =
           [this](const std::exception_ptr& error) { QTimer::singleShot(0, this, [this, error] { Report(error); }); },
-      .move_to_trash = [this](const TrashAsk& ask,
-                              std::function<void(TrashResult)> done) { MoveDeletedToTrash(ask, done); },
       .became_idle = [this] { emit BecameIdle(); },
       .show_notice = [this](const std::string& text) { ShowNotice(text); },
   };
@@ -276,7 +278,7 @@ void TForm1::dropEvent(QDropEvent* event) {
 // --- Commands ----------------------------------------------------------------
 
 void TForm1::Clear1Click() { session_.Clear(); }
-void TForm1::Delete1Click() { session_.Delete(); }
+void TForm1::Delete1Click() { deletes_.Delete(); }
 void TForm1::OnlyDupClick() { session_.KeepOnlyDuplicates(); }
 void TForm1::Checkdublicate1Click() { session_.CheckDuplicates(); }
 void TForm1::Invert1Click() { session_.InvertChecks(); }
@@ -285,10 +287,10 @@ void TForm1::Uncheckall1Click() { session_.UncheckAll(); }
 void TForm1::Checkselected1Click() { session_.CheckSelected(); }
 void TForm1::Uncheckselected1Click() { session_.UncheckSelected(); }
 void TForm1::ListView1ColumnClick(int column) { session_.SortByColumn(column); }
-void TForm1::KeepInFolder1Click() { session_.KeepInSelectedFolder(); }
-void TForm1::KeepOldest1Click() { session_.KeepOldest(); }
-void TForm1::KeepNewest1Click() { session_.KeepNewest(); }
-void TForm1::KeepShortest1Click() { session_.KeepShortestPath(); }
+void TForm1::KeepInFolder1Click() { RunKeepRule(session_, KeepRule::kInSelectedFolder); }
+void TForm1::KeepOldest1Click() { RunKeepRule(session_, KeepRule::kOldest); }
+void TForm1::KeepNewest1Click() { RunKeepRule(session_, KeepRule::kNewest); }
+void TForm1::KeepShortest1Click() { RunKeepRule(session_, KeepRule::kShortestPath); }
 
 void TForm1::SaveList1Click() {
   const QString chosen = dialogs_.choose_list_file(this);
@@ -298,12 +300,12 @@ void TForm1::SaveList1Click() {
     const QString caption = model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
     columns.push_back({column, caption.toStdString()});
   }
-  session_.SaveList(QFile::encodeName(chosen).toStdString(), std::move(columns));
+  SaveList(session_, QFile::encodeName(chosen).toStdString(), std::move(columns));
 }
 
-void TForm1::Undo1Click() { session_.UndoDelete(); }
+void TForm1::Undo1Click() { deletes_.UndoDelete(); }
 
-void TForm1::UpdateUndo() { undo_->setEnabled(session_.CanUndo()); }
+void TForm1::UpdateUndo() { undo_->setEnabled(deletes_.CanUndo()); }
 
 // --- The list's selection ----------------------------------------------------
 

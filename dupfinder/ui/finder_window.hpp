@@ -10,6 +10,7 @@
 
 #include "dupfinder/rows/sort_rules.hpp"
 #include "dupfinder/scan/finder_kind.hpp"
+#include "dupfinder/session/delete_command.hpp"
 #include "dupfinder/session/finder_session.hpp"
 #include "dupfinder/ui/window_layout.hpp"
 #include "platform/qt/background_job.hpp"
@@ -32,7 +33,9 @@ class RowModel;
 // of a finder session. It shows the session's rows and status texts, forwards the
 // ways in (start-up, hand-offs, drops) and the menus' commands to it, runs the
 // session's work on a worker thread while the event loop keeps repainting, and
-// asks the user what the session needs to know.
+// asks the user what the session needs to know. Over 300 lines because it builds
+// its own controls (BuildWindow: the list, the status bar and both menus, each under
+// its object name); every rule it shows lives in the session and its commands.
 class TForm1 : public QMainWindow {
   Q_OBJECT
  public:
@@ -123,6 +126,7 @@ class TForm1 : public QMainWindow {
   const FinderKind& kind_;
   Dialogs dialogs_;
   FinderSession session_;
+  DeleteCommands deletes_;  // Delete and its undo, on the session
   RowModel* model_ = nullptr;
   QAction* undo_ = nullptr;
   BackgroundJobs jobs_;  // after the session: goes first, waiting for the work that uses it

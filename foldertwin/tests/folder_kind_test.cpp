@@ -15,6 +15,7 @@
 #include "checksum/crc32.hpp"
 #include "dupfinder/content/duplicate_pass.hpp"
 #include "dupfinder/delete/delete_plan.hpp"
+#include "dupfinder/delete/delete_undo.hpp"
 #include "dupfinder/rows/list_commands.hpp"
 #include "dupfinder/rows/partner_groups.hpp"
 #include "dupfinder/tests/bind_mount.hpp"
@@ -265,7 +266,8 @@ TEST_F(FolderKindTest, DeleteSeesOneFolderUnderTwoPaths) {
       const dup::DeletePlan plan = dup::PlanDelete(store, FolderKind(), cursor_);
       EXPECT_EQ(plan.paths.size(), 2u);  // x and y, once each
       EXPECT_EQ(plan.groups_losing_every_copy, 1);
-      EXPECT_EQ(dup::RemoveDeletedRows(store, plan, std::vector<bool>(plan.paths.size(), true)), 2u);
+      EXPECT_EQ(dup::TakeDeletedRows(store, plan, std::vector<bool>(plan.paths.size(), true), {}).rows.positions.size(),
+                2u);
       EXPECT_EQ(store.size(), rows_before - 2);
       EXPECT_EQ(RowsNamed(store, "sub").size(), 2u);  // its files stay
     }
@@ -308,7 +310,7 @@ TEST_F(FolderKindTest, AHardLinkedCopyStays) {
   const dup::DeletePlan plan = dup::PlanDelete(store, FolderKind(), cursor_);
   EXPECT_EQ(plan.paths, std::vector<std::string>{R() + "/t/a/x"});
   EXPECT_EQ(plan.groups_losing_every_copy, 0);
-  dup::RemoveDeletedRows(store, plan, {true});
+  dup::TakeDeletedRows(store, plan, {true}, {});
   EXPECT_TRUE(RowsNamed(store, "a").empty());
   EXPECT_EQ(RowsNamed(store, "b").size(), 1u);
 }

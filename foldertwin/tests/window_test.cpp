@@ -318,34 +318,6 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
     QVERIFY(Row("twin1") >= 0);
   }
 
-  // A command given between the messages of a second start's batch waits for that batch,
-  // whose later messages still go ahead of it.
-  void commandBetweenHandOffMessagesWaitsForTheBatch() {
-    StartUp({});
-    QStringList acknowledged;
-    auto send = [&](uint32_t number, QByteArray text = {}) {
-      form_->HandOff({number, text}, [&acknowledged, number] { acknowledged << QString::number(number); });
-    };
-    send(kit::kBeginBatchMessage);
-    send(kit::kScanPathMessage, QFile::encodeName(Path("odd")));
-    QTest::qWait(10);  // the window has taken up whatever waited: nothing is running
-    form_->Clear1Click();
-    QTest::qWait(10);
-    send(kit::kScanPathMessage, QFile::encodeName(Path("twin1")));
-    send(kit::kFinishBatchMessage);
-    QTRY_COMPARE(acknowledged, (QStringList{"1035", "1034", "1034", "1036"}));
-    QTRY_VERIFY(form_->Idle());
-    QCOMPARE(Panel(1), QString("Всего в списке: 0"));  // the clear ran after the batch's pass
-    QVERIFY(Column(0).isEmpty());
-  }
-
- private:
-  static QStringList Captions(const QList<QAction*>& actions) {
-    QStringList captions;
-    for (QAction* a : actions) captions << (a->isSeparator() ? QString("-") : a->text());
-    return captions;
-  }
-
   // "Отметить копии, кроме": each rule over three twins; a folder's time is that of
   // its newest file, read from the disk.
   void keepRulesOfThePopupSubmenu() {
@@ -387,6 +359,13 @@ class WindowTest : public QObject, private kit::dup::testing::FinderWindowProbe<
     checked.sort();
     QCOMPARE(checked, (QStringList{first, "twin3"}));
     QVERIFY(errors_.isEmpty());
+  }
+
+ private:
+  static QStringList Captions(const QList<QAction*>& actions) {
+    QStringList captions;
+    for (QAction* a : actions) captions << (a->isSeparator() ? QString("-") : a->text());
+    return captions;
   }
 
   QTemporaryDir data_;

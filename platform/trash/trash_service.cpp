@@ -61,14 +61,6 @@ QString TrashErrorText(int error) {
 
 TrashDialogs DesktopTrashDialogs() { return {AskUser, ShowFailures}; }
 
-TrashOutcome MoveToTrash(QWidget* parent, const std::vector<std::string>& paths, const QString& note,
-                         const TrashDialogs& dialogs) {
-  TrashRequest request;
-  request.paths = paths;
-  request.note = note;
-  return MoveToTrash(parent, request, dialogs);
-}
-
 namespace {
 
 // The moves of a confirmed request, each file in turn, told into `outcome` and
@@ -135,14 +127,6 @@ void Report(QWidget* parent, const TrashRun& run, const TrashDialogs& dialogs) {
 }
 
 }  // namespace
-
-TrashOutcome MoveToTrash(QWidget* parent, const TrashRequest& request, const TrashDialogs& dialogs) {
-  TrashRun run(request);
-  if (!Ask(parent, run, dialogs)) return run.outcome;
-  run.MoveEach([] { return false; }, [](size_t) {});
-  Report(parent, run, dialogs);
-  return run.outcome;
-}
 
 void MoveToTrashAsJob(QWidget* parent, BackgroundJobs& jobs, const TrashRequest& request, const TrashDialogs& dialogs,
                       std::function<void(const TrashOutcome&)> done) {

@@ -53,16 +53,12 @@ struct TrashRequest {
 
 // The trash service: one confirmation for the whole list, then each file to the
 // freedesktop trash (MoveToTrashCan: paths are bytes, any name goes), and one
-// report of what did not go. The moves run on the caller's thread.
-TrashOutcome MoveToTrash(QWidget* parent, const TrashRequest& request, const TrashDialogs& dialogs);
-// The same with the moves as a job of the window's runner (its progress and
-// Cancel): the question on the caller's thread, then the moves on a worker thread,
-// then the report and `done` back on the window's thread. Call it inside a task or
-// a job's `done` of `jobs`.
+// report of what did not go. The moves are a job of the window's runner (its
+// progress and Cancel): the question on the caller's thread, then the moves on a
+// worker thread, then the report and `done` back on the window's thread (at once
+// when the user declined). Call it inside a task or a job's `done` of `jobs`.
 void MoveToTrashAsJob(QWidget* parent, BackgroundJobs& jobs, const TrashRequest& request, const TrashDialogs& dialogs,
                       std::function<void(const TrashOutcome&)> done);
-TrashOutcome MoveToTrash(QWidget* parent, const std::vector<std::string>& paths, const QString& note,
-                         const TrashDialogs& dialogs);
 
 // The reason shown for a file the system would not move: the kit's own words for
 // the common errors, the system's text for the rest.

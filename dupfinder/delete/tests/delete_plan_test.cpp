@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 
+#include "dupfinder/delete/delete_undo.hpp"
 #include "dupfinder/tests/bind_mount.hpp"
 #include "dupfinder/tests/fake_kind.hpp"
 #include "dupfinder/tests/temp_tree_test.hpp"
@@ -59,7 +60,7 @@ TEST_F(DeletePlanTest, EachFileOnceAndOnlyRowsWhoseFilesAllWentLeave) {
   EXPECT_EQ(plan.groups_losing_every_copy, 1);
 
   // f2 stayed: x and u keep their rows.
-  const size_t removed = RemoveDeletedRows(store_, plan, {true, false, true, true, true});
+  const size_t removed = TakeDeletedRows(store_, plan, {true, false, true, true, true}, {}).rows.positions.size();
   EXPECT_EQ(removed, 4u);
   EXPECT_EQ(Names(store_), (std::vector<std::string>{"x", "z", "u"}));
 }
@@ -151,8 +152,8 @@ TEST_F(DeletePlanTest, NamesOfOneFileGoOnceAndAreNoCopyThatStays) {
   const DeletePlan plan = Plan();
   ASSERT_EQ(plan.paths, std::vector<std::string>{P("alias/f")});
   RowStore kept = store_;
-  EXPECT_EQ(RemoveDeletedRows(kept, plan, {false}), 0u);
-  RemoveDeletedRows(store_, plan, {true});
+  EXPECT_EQ(TakeDeletedRows(kept, plan, {false}, {}).rows.positions.size(), 0u);
+  TakeDeletedRows(store_, plan, {true}, {});
   EXPECT_EQ(Names(store_), std::vector<std::string>{"hard"});
 }
 

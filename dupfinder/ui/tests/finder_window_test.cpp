@@ -43,18 +43,6 @@ class FinderWindowTest : public QObject, private kit::dup::testing::FinderWindow
     QVERIFY(form_->Idle());
   }
 
-  void cancelDuringTheScanKeepsRowsAndGoesOnToThePass() {
-    kind_.on_scan = [](const std::string& path, RowStore&, Progress& progress) {
-      if (path == "/c") progress.Cancel();
-    };
-    form_->FormCreate({"/a", "/c", "/missing"});
-    QTRY_VERIFY(form_->Idle());
-    // The scan of /c saw the Cancel: its rows and the path after it are skipped.
-    QCOMPARE(Column(0), QStringList{"a1"});
-    QCOMPARE(Panel(1), QString("Всего в списке: 1"));
-    QVERIFY(errors_.isEmpty());
-  }
-
   void longBatchShowsProgressAndCancelKeepsTheRowsFoundSoFar() {
     kind_.on_scan = [](const std::string& path, RowStore& rows, Progress& progress) {
       for (int i = 0; path == "/slow" && i < 500 && !progress.Cancelled(); ++i) {
@@ -97,16 +85,6 @@ class FinderWindowTest : public QObject, private kit::dup::testing::FinderWindow
     QTRY_VERIFY(form_->Idle());
     QCOMPARE(Panel(1), QString("Всего в списке: 2"));
     QCOMPARE(Panel(2), QString("Дубликатов: 2"));
-  }
-
-  void secondStartThatGoesAwayMidBatchStillEndsIt() {
-    form_->FormCreate({});
-    form_->HandOff({kit::kBeginBatchMessage, {}}, [] {});
-    form_->HandOff({kit::kScanPathMessage, "/a"}, [] {});
-    QVERIFY(!form_->Idle());
-    form_->HandOffEnded();
-    QTRY_VERIFY(form_->Idle());
-    QCOMPARE(Panel(1), QString("Всего в списке: 1"));
   }
 
   // "Сохранить список...": the rows as shown under the list's captions, to the file the

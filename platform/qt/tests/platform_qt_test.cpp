@@ -30,6 +30,23 @@
 
 using kit::HandOffMessage;
 
+namespace {
+
+// The trash service as a window runs it: the question, then the moves as a job of the
+// window's runner; the outcome once it has come back and the runner is idle again.
+kit::TrashOutcome MoveAsAJob(const kit::TrashRequest& request, const kit::TrashDialogs& dialogs) {
+  QWidget window;
+  kit::BackgroundJobs jobs(window);
+  std::optional<kit::TrashOutcome> outcome;
+  jobs.WhenIdle([&] {
+    kit::MoveToTrashAsJob(&window, jobs, request, dialogs, [&](const kit::TrashOutcome& done) { outcome = done; });
+  });
+  if (!QTest::qWaitFor([&] { return outcome.has_value() && jobs.Idle(); }, 20000)) return {};
+  return *outcome;
+}
+
+}  // namespace
+
 class PlatformQtTest : public QObject {
   Q_OBJECT
 
@@ -283,7 +300,7 @@ class PlatformQtTest : public QObject {
                                     },
                                     [&](QWidget*, const kit::TrashReport& r) { failures = r.lines; }};
 
-    kit::TrashOutcome declined = kit::MoveToTrash(nullptr, {moved.toStdString()}, "note", dialogs);
+    kit::TrashOutcome declined = MoveAsAJob({{moved.toStdString()}, {}, "note", {}}, dialogs);
     QVERIFY(!declined.confirmed);
     QCOMPARE(declined.moved, std::vector<bool>{false});
     QCOMPARE(asked, 1);
@@ -294,7 +311,7 @@ class PlatformQtTest : public QObject {
     const std::string missing = files.filePath("missing").toStdString();
     const std::string dangling = files.filePath("dangling").toStdString();
     QCOMPARE(::symlink("nowhere", dangling.c_str()), 0);
-    kit::TrashOutcome done = kit::MoveToTrash(nullptr, {moved.toStdString(), missing, dangling}, {}, dialogs);
+    kit::TrashOutcome done = MoveAsAJob({{moved.toStdString(), missing, dangling}, {}, {}, {}}, dialogs);
     QCOMPARE(done.moved, (std::vector<bool>{true, false, true}));
     QVERIFY(!QFile::exists(moved));
     QVERIFY(QFile::exists(kept));
@@ -350,7 +367,7 @@ class PlatformQtTest : public QObject {
     const kit::TrashDialogs dialogs{[](QWidget*, qsizetype, const QString&) { return true; },
                                     [&](QWidget*, const kit::TrashReport& r) { failures = r.lines; }};
 
-    const kit::TrashOutcome done = kit::MoveToTrash(nullptr, paths, {}, dialogs);
+    const kit::TrashOutcome done = MoveAsAJob({paths, {}, {}, {}}, dialogs);
     QCOMPARE(failures, QStringList{});
     QCOMPARE(done.moved, std::vector<bool>(paths.size(), true));
     QVERIFY(QFileInfo(fresh + "/Trash/files").isDir());
@@ -382,7 +399,7 @@ class PlatformQtTest : public QObject {
     QStringList failures;
     const kit::TrashDialogs dialogs{[](QWidget*, qsizetype, const QString&) { return true; },
                                     [&](QWidget*, const kit::TrashReport& r) { failures = r.lines; }};
-    QCOMPARE(kit::MoveToTrash(nullptr, request, dialogs).moved, (std::vector<bool>{true, true}));
+    QCOMPARE(MoveAsAJob(request, dialogs).moved, (std::vector<bool>{true, true}));
     QCOMPARE(failures, QStringList{});
   }
 
