@@ -14,11 +14,11 @@ FileKind::FileKind() {
 }
 
 void FileKind::ScanPath(const std::string& path, dup::ScanCursor& cursor, dup::RowStore& rows,
-                        dup::Progress& progress) const {
+                        kit::JobProgress& progress) const {
   ScanFilesAt(path, cursor, rows, progress);
 }
 
-dup::RowChecksum FileKind::Checksum(const std::string& row_path, dup::Progress& progress) const {
+dup::RowChecksum FileKind::Checksum(const std::string& row_path, kit::JobProgress& progress) const {
   return PerThread<dup::ContentReader>().Read(AT_FDCWD, row_path.c_str(), &progress);
 }
 

@@ -28,7 +28,7 @@ void AddFileRow(const std::string& path, dup::RowStore& rows) {
   rows.rows.push_back(row);
 }
 
-void ScanFilesAt(const std::string& path, dup::ScanCursor& cursor, dup::RowStore& rows, dup::Progress& progress) {
+void ScanFilesAt(const std::string& path, dup::ScanCursor& cursor, dup::RowStore& rows, kit::JobProgress& progress) {
   std::string absolute = cursor.Resolve(path);
   switch (KindOfPath(absolute)) {
     case EntryKind::kFile:

@@ -9,7 +9,7 @@ using dup::EntryKind;
 using dup::FolderEntry;
 
 // One folder's files as rows; its subfolders are entered where they are met.
-void AddFolderFiles(const dup::WalkedFolder& folder, dup::FolderRows& out, dup::Progress& progress) {
+void AddFolderFiles(const dup::WalkedFolder& folder, dup::FolderRows& out, kit::JobProgress& progress) {
   progress.folders.fetch_add(1, std::memory_order_relaxed);
   // Siblings share one folder cell text, added with the first of them.
   bool folder_cell_added = false;
@@ -43,7 +43,8 @@ void AddFolderFiles(const dup::WalkedFolder& folder, dup::FolderRows& out, dup::
 
 }  // namespace
 
-void ListFilesBelow(int fd, const std::string& path, dup::RowStore& rows, dup::Progress& progress, unsigned threads) {
+void ListFilesBelow(int fd, const std::string& path, dup::RowStore& rows, kit::JobProgress& progress,
+                    unsigned threads) {
   dup::WalkFolders(fd, path, rows, progress, threads, [&](const dup::WalkedFolder& folder, dup::FolderRows& out) {
     AddFolderFiles(folder, out, progress);
   });

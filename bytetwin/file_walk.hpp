@@ -12,6 +12,6 @@ namespace kit::bytetwin {
 // `threads` workers at once (dup::WalkFolders); the rows are the same whatever
 // their number. Paths past the platform's limit are passed over; FIFOs, sockets
 // and devices get no row. Cancel keeps the rows of the folders done.
-void ListFilesBelow(int fd, const std::string& path, dup::RowStore& rows, dup::Progress& progress, unsigned threads);
+void ListFilesBelow(int fd, const std::string& path, dup::RowStore& rows, kit::JobProgress& progress, unsigned threads);
 
 }  // namespace kit::bytetwin

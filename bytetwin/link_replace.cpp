@@ -24,7 +24,7 @@ LinkStatus StatusOf(int error) {
 }
 
 // Whether both files hold the same bytes; -1 with errno on a read error or Cancel.
-int SameBytes(int a, int b, uint64_t size, dup::Progress& progress) {
+int SameBytes(int a, int b, uint64_t size, kit::JobProgress& progress) {
   std::unique_ptr<char[]> one(new char[kBlock]), two(new char[kBlock]);
   for (uint64_t at = 0;;) {
     if (progress.Cancelled()) {
@@ -48,13 +48,13 @@ int SameBytes(int a, int b, uint64_t size, dup::Progress& progress) {
     }
     if (std::memcmp(one.get(), two.get(), static_cast<size_t>(n)) != 0) return 0;
     at += static_cast<uint64_t>(n);
-    progress.bytes_done += static_cast<uint64_t>(n);
+    progress.done += static_cast<uint64_t>(n);
   }
 }
 
 class Replacer {
  public:
-  Replacer(const dup::RowStore& store, bool hard_links_allowed, dup::Progress& progress, LinkPlaces& places)
+  Replacer(const dup::RowStore& store, bool hard_links_allowed, kit::JobProgress& progress, LinkPlaces& places)
       : store_(store), hard_links_(hard_links_allowed), progress_(progress), places_(places) {
     const dup::PartnerGroups groups = dup::GroupPartners(store.rows);
     members_.resize(groups.count);
@@ -182,7 +182,7 @@ class Replacer {
 
   const dup::RowStore& store_;
   const bool hard_links_;
-  dup::Progress& progress_;
+  kit::JobProgress& progress_;
   LinkPlaces& places_;
   std::vector<std::vector<size_t>> members_;  // per partner group, in list order
   std::vector<size_t> group_of_;              // per row; SIZE_MAX without partners
@@ -200,7 +200,7 @@ const FilePlace* LinkPlaces::Of(const dup::RowStore& store, size_t row) {
   return &*places_[row];
 }
 
-LinkReplacement ReplaceWithLinks(const dup::RowStore& store, bool hard_links_allowed, dup::Progress& progress,
+LinkReplacement ReplaceWithLinks(const dup::RowStore& store, bool hard_links_allowed, kit::JobProgress& progress,
                                  LinkPlaces* places) {
   LinkPlaces own;
   return Replacer(store, hard_links_allowed, progress, places ? *places : own).Run();

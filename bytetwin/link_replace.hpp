@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "bytetwin/link_files.hpp"
-#include "dupfinder/progress.hpp"
 #include "dupfinder/rows/row_store.hpp"
+#include "platform/job_progress.hpp"
 
 namespace kit::bytetwin {
 
@@ -61,10 +61,10 @@ class LinkPlaces {
 // the kept copy is made under a temporary name in the same folder and renamed
 // over the old path, where both files have the same owner, rights and attributes
 // (CompareMetadata). Any failure leaves the original file in place. Adds the
-// bytes it compares to `progress.bytes_done` and stops at Cancel. Reads rows
+// bytes it compares to `progress.done` and stops at Cancel. Reads rows
 // only: run it on the work's copy. Runs of one command share `places` (else each
 // stamps its own).
-LinkReplacement ReplaceWithLinks(const dup::RowStore& store, bool hard_links_allowed, dup::Progress& progress,
+LinkReplacement ReplaceWithLinks(const dup::RowStore& store, bool hard_links_allowed, kit::JobProgress& progress,
                                  LinkPlaces* places = nullptr);
 
 // Unchecks the rows that now share their kept copy's bytes.

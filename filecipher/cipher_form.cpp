@@ -243,10 +243,10 @@ void TForm1::CipherOne(const std::string& input, const std::string& output) {
   const auto failure = std::make_shared<std::optional<CipherFailure>>();
   jobs_.Start({
       .work =
-          [input, output, key = key_, failure](JobControl& control) {
+          [input, output, key = key_, failure](JobProgress& control) {
             const auto report = [&control](uint64_t done, uint64_t total) {
               control.SetProgress(std::min(done, total), total);
-              return !control.cancelled();
+              return !control.Cancelled();
             };
             try {
               CipherFile(input, output, key, report);
@@ -263,7 +263,7 @@ void TForm1::CipherOne(const std::string& input, const std::string& output) {
             }
             CipherNext();
           },
-      .describe = [shown](JobControl&) { return QStringLiteral("Шифрование файла «%1»…").arg(shown); },
+      .describe = [shown](JobProgress&) { return QStringLiteral("Шифрование файла «%1»…").arg(shown); },
   });
 }
 

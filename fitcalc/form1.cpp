@@ -169,17 +169,17 @@ void TForm1::StartSlice(std::shared_ptr<FitSearch> search) {
   const size_t found_before = model_->rows().size();
   jobs_.Start({
       .work =
-          [slice, found_before](JobControl& control) {
-            slice->Run([&control] { return control.cancelled(); },
+          [slice, found_before](JobProgress& control) {
+            slice->Run([&control] { return control.Cancelled(); },
                        [&control, found_before](size_t found) { control.SetProgress(found_before + found); });
           },
       .done = [this, slice](const JobOutcome& outcome) { SliceEnded(slice, outcome); },
       // Each slice is a job of its own, whose count starts at 0: the dialog, asked as the slice
       // starts, shows the rows found before it until the slice has counted more.
       .describe =
-          [found_before](JobControl& control) {
+          [found_before](JobProgress& control) {
             return QStringLiteral("Поиск сочетаний…\nНайдено строк: %1")
-                .arg(Count(std::max<uint64_t>(found_before, control.done())));
+                .arg(Count(std::max<uint64_t>(found_before, control.done.load())));
           },
   });
 }
@@ -234,8 +234,8 @@ void TForm1::ListView1ColumnClick(int column) {
   jobs_.Start({
       // Cancel and closing the window stop the sort itself, not just the wait for it.
       .work =
-          [&rows, request, order](JobControl& control) {
-            *order = rows.SortedOrder(request.column, request.descending, [&control] { return control.cancelled(); });
+          [&rows, request, order](JobProgress& control) {
+            *order = rows.SortedOrder(request.column, request.descending, [&control] { return control.Cancelled(); });
           },
       .done =
           [=, this](const JobOutcome& outcome) {
@@ -250,7 +250,7 @@ void TForm1::ListView1ColumnClick(int column) {
             }
             model_->SetOrder(std::move(*order));
           },
-      .describe = [](JobControl&) { return QStringLiteral("Сортировка…"); },
+      .describe = [](JobProgress&) { return QStringLiteral("Сортировка…"); },
   });
 }
 

@@ -15,7 +15,7 @@ using dup::FolderEntry;
 
 }  // namespace
 
-dup::RowChecksum FolderCrc(const std::string& path, FolderCrcBuffers& buffers, dup::Progress* progress) {
+dup::RowChecksum FolderCrc(const std::string& path, FolderCrcBuffers& buffers, kit::JobProgress* progress) {
   const UniqueFd folder(dup::OpenFolderHandle(AT_FDCWD, path.c_str()));
   if (!folder) throw IoErrorFromErrno(errno);
   dup::ListFolder(folder.get(), buffers.entries);
@@ -68,11 +68,11 @@ FolderKind::FolderKind() {
 }
 
 void FolderKind::ScanPath(const std::string& path, dup::ScanCursor& cursor, dup::RowStore& rows,
-                          dup::Progress& progress) const {
+                          kit::JobProgress& progress) const {
   ScanFolderTree(path, cursor, rows, progress);
 }
 
-dup::RowChecksum FolderKind::Checksum(const std::string& row_path, dup::Progress& progress) const {
+dup::RowChecksum FolderKind::Checksum(const std::string& row_path, kit::JobProgress& progress) const {
   return FolderCrc(row_path, PerThread<FolderCrcBuffers>(), &progress);
 }
 

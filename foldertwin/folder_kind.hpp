@@ -14,7 +14,7 @@ namespace kit::foldertwin {
 // existing folder; IoError when it exists but cannot be entered. Subfolders
 // that cannot be entered, and links back to a folder already on the walk's
 // path, are passed over.
-void ScanFolderTree(const std::string& path, dup::ScanCursor& cursor, dup::RowStore& rows, dup::Progress& progress);
+void ScanFolderTree(const std::string& path, dup::ScanCursor& cursor, dup::RowStore& rows, kit::JobProgress& progress);
 
 // The sum of OpenFileSize over the files directly in the open folder (a file
 // that cannot be opened counts -1; a link that points nowhere is no file).
@@ -31,7 +31,7 @@ struct FolderCrcBuffers {
 
 // The folder checksum (the CRC texts of its files, sorted, fed into a zero
 // register) and the digest of its files' digests in the same order.
-dup::RowChecksum FolderCrc(const std::string& path, FolderCrcBuffers& buffers, dup::Progress* progress = nullptr);
+dup::RowChecksum FolderCrc(const std::string& path, FolderCrcBuffers& buffers, kit::JobProgress* progress = nullptr);
 
 // Full paths of the files directly in the folder, the folder's links resolved.
 std::vector<std::string> FolderFiles(const std::string& path);
@@ -41,8 +41,8 @@ class FolderKind : public dup::FinderKind {
   FolderKind();
   const dup::KindTraits& Traits() const override { return traits_; }
   void ScanPath(const std::string& path, dup::ScanCursor& cursor, dup::RowStore& rows,
-                dup::Progress& progress) const override;
-  dup::RowChecksum Checksum(const std::string& row_path, dup::Progress& progress) const override;
+                kit::JobProgress& progress) const override;
+  dup::RowChecksum Checksum(const std::string& row_path, kit::JobProgress& progress) const override;
   std::vector<std::string> DeletePaths(const std::string& row_path, dup::ScanCursor& cursor) const override;
 
  private:

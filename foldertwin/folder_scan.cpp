@@ -28,7 +28,7 @@ void AppendRow(dup::RowStore& rows, const std::string& path, int64_t size) {
 }
 
 // A listed folder's row; every subfolder's rows come after it.
-void AddFolderRow(const dup::WalkedFolder& folder, dup::FolderRows& out, dup::Progress& progress) {
+void AddFolderRow(const dup::WalkedFolder& folder, dup::FolderRows& out, kit::JobProgress& progress) {
   if (!folder.listed) return;  // a folder that cannot be listed has no row and no subfolders
   AppendRow(out.rows, folder.path, FolderSize(folder.fd, folder.entries));
   uint64_t files = 0;
@@ -52,7 +52,7 @@ int64_t FolderSize(int dir_fd, const std::vector<FolderEntry>& entries) {
   return static_cast<int64_t>(sum);
 }
 
-void ScanFolderTree(const std::string& path, dup::ScanCursor& cursor, dup::RowStore& rows, dup::Progress& progress) {
+void ScanFolderTree(const std::string& path, dup::ScanCursor& cursor, dup::RowStore& rows, kit::JobProgress& progress) {
   const std::string absolute = cursor.Resolve(path);
   if (dup::PathKind(absolute) != EntryKind::kFolder) return;
   const int fd = dup::OpenFolderHandle(AT_FDCWD, absolute.c_str());

@@ -9,7 +9,7 @@
 namespace kit::hexview {
 
 SearchOutcome SearchFile(SearchSource& source, uint64_t file_end, const ByteMatcher& matcher, uint64_t first,
-                         uint64_t last, SearchProgress& progress, size_t block_size) {
+                         uint64_t last, JobProgress& progress, size_t block_size) {
   const size_t shortest = matcher.min_length();
   const size_t longest = matcher.max_length();
   if (shortest == 0 || file_end < shortest) return {};
@@ -28,8 +28,8 @@ SearchOutcome SearchFile(SearchSource& source, uint64_t file_end, const ByteMatc
   size_t carried = 0;  // bytes before `pos` kept at the buffer's start, for matches across blocks
   uint64_t pos = first;
   while (pos < stop) {
-    if (progress.cancel.load(std::memory_order_relaxed)) return {SearchOutcome::kCancelled, pos, 0};
-    progress.reached.store(pos, std::memory_order_relaxed);
+    if (progress.Cancelled()) return {SearchOutcome::kCancelled, pos, 0};
+    progress.done.store(pos, std::memory_order_relaxed);
 
     const SearchSource::Extent extent = source.ExtentAt(pos, stop);
     size_t fresh;      // bytes appended after the carried ones
@@ -68,7 +68,7 @@ SearchOutcome SearchFile(SearchSource& source, uint64_t file_end, const ByteMatc
     std::memmove(buffer.data(), buffer.data() + total - keep, keep);
     carried = keep;
   }
-  progress.reached.store(stop, std::memory_order_relaxed);
+  progress.done.store(stop, std::memory_order_relaxed);
   return {};
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 #include <sys/types.h>
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
 #include "hexview/byte_matcher.hpp"
+#include "platform/job_progress.hpp"
 
 namespace kit::hexview {
 
@@ -24,12 +24,6 @@ class SearchSource {
   virtual Extent ExtentAt(uint64_t offset, uint64_t end) = 0;
   // The file's size now, to tell a file that shrank from a failed read.
   virtual uint64_t CurrentSize() = 0;
-};
-
-// Shared with the thread that watches a search: how far it got, and a request to stop.
-struct SearchProgress {
-  std::atomic<uint64_t> reached{0};
-  std::atomic<bool> cancel{false};
 };
 
 struct SearchOutcome {
@@ -52,6 +46,6 @@ struct SearchOutcome {
 // blocks of `block_size` bytes and skipping holes (a pattern of zero bytes is found in
 // them without reading).
 SearchOutcome SearchFile(SearchSource& source, uint64_t file_end, const ByteMatcher& matcher, uint64_t first,
-                         uint64_t last, SearchProgress& progress, size_t block_size = size_t{4} << 20);
+                         uint64_t last, JobProgress& progress, size_t block_size = size_t{4} << 20);
 
 }  // namespace kit::hexview

@@ -245,7 +245,7 @@ void TForm1::RunSearch(std::unique_ptr<SearchPass> made) {
   NoteShortening();  // a file cut before the search began
   const std::shared_ptr<SearchPass> pass = std::move(made);
   jobs_.Start({
-      .work = [pass](JobControl&) { pass->Run(); },
+      .work = [pass](JobProgress&) { pass->Run(); },
       .done =
           [this, pass](const JobOutcome& outcome) {
             if (jobs_.closing()) return;  // no question or message for a window that goes
@@ -256,11 +256,11 @@ void TForm1::RunSearch(std::unique_ptr<SearchPass> made) {
             SearchEnded(*pass);
           },
       .describe =
-          [this, pass](JobControl& control) {
-            control.SetProgress(pass->progress.reached.load(), pass->size);
+          [this, pass](JobProgress& control) {
+            control.SetProgress(pass->progress.done.load(), pass->size);
             return QString::fromStdString(search_.ProgressText(*pass));
           },
-      .on_cancel = [pass] { pass->progress.cancel = true; },
+      .on_cancel = [pass] { pass->progress.Cancel(); },
   });
 }
 

@@ -81,7 +81,7 @@ SearchEnd SearchSession::End(const SearchPass& pass) {
 }
 
 std::string SearchSession::ProgressText(const SearchPass& pass) const {
-  return "Поиск " + Quoted(last_.text) + ": " + Hex(pass.progress.reached.load()) + " из " + Hex(pass.size);
+  return "Поиск " + Quoted(last_.text) + ": " + Hex(pass.progress.done.load()) + " из " + Hex(pass.size);
 }
 
 }  // namespace kit::hexview

@@ -31,7 +31,7 @@ struct SearchPass {
   uint64_t last = UINT64_MAX;
   uint64_t start = 0;    // where the search began, before any wrap-around to the top
   bool wrapped = false;  // the pass after the wrap-around
-  SearchProgress progress;
+  JobProgress progress;
   SearchOutcome outcome;
 
   // Searches, on any thread, and keeps the outcome.

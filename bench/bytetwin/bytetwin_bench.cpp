@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
   const kit::bytetwin::FileKind kind;
   kit::dup::RowStore store;
   kit::dup::ScanCursor cursor;
-  kit::dup::Progress progress;
+  kit::JobProgress progress;
   kit::dup::SortState sort;
 
   const auto start = std::chrono::steady_clock::now();
@@ -62,14 +62,14 @@ int main(int argc, char** argv) {
   for (const kit::dup::Row& row : store.rows) marked += row.marked;
   std::printf("rows %zu marked %zu duplicates %lld read %.1f MiB scan %.0f ms pass %.0f ms threads %u\n",
               store.rows.size(), marked, static_cast<long long>(outcome.duplicates),
-              static_cast<double>(progress.bytes_done.load()) / (1 << 20), scan_ms, pass_ms, threads);
+              static_cast<double>(progress.done.load()) / (1 << 20), scan_ms, pass_ms, threads);
   if (delete_check) {
     store.checksums_taken_ns = outcome.started_ns;
     kit::dup::CheckDuplicates(store);
     const auto plan_start = std::chrono::steady_clock::now();
     kit::dup::DeletePlan plan = kit::dup::PlanDelete(store, kind, cursor);
     const double plan_ms = MillisecondsSince(plan_start);
-    kit::dup::Progress check_progress;
+    kit::JobProgress check_progress;
     const auto check_start = std::chrono::steady_clock::now();
     const kit::dup::KeptCopies kept = kit::dup::CheckKeptCopies(store, kind, plan, check_progress);
     const double check_ms = MillisecondsSince(check_start);
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
         "checked rows %.1f MiB; the check read %.1f MiB; plan %.0f ms check %.0f ms\n",
         plan.paths.size(), plan.kept_groups.size(), static_cast<unsigned long long>(verified),
         static_cast<long long>(plan.groups_losing_every_copy), kept_bytes / kMiB, checked_bytes / kMiB,
-        static_cast<double>(check_progress.bytes_done.load()) / kMiB, plan_ms, check_ms);
+        static_cast<double>(check_progress.done.load()) / kMiB, plan_ms, check_ms);
   }
   return 0;
 }

@@ -53,7 +53,7 @@ int Scan(const std::string& root) {
   ::setrlimit(RLIMIT_NOFILE, &limit);
   kit::dup::ScanCursor cursor("/");
   kit::dup::RowStore rows;
-  kit::dup::Progress progress;
+  kit::JobProgress progress;
   const auto start = Clock::now();
   kit::foldertwin::ScanFolderTree(root, cursor, rows, progress);
   std::printf("%.1f ms %zu rows %llu files\n", Ms(start), rows.size(),

@@ -152,7 +152,7 @@ void BM_PassOverTwinTree(benchmark::State& state) {
   foldertwin::FolderKind kind;
   dup::RowStore store;
   dup::ScanCursor cursor("/");
-  dup::Progress progress;
+  kit::JobProgress progress;
   kind.ScanPath(TwinTree().Path(), cursor, store, progress);
   const unsigned threads = static_cast<unsigned>(state.range(0));
   int64_t bytes = 0;
@@ -160,7 +160,7 @@ void BM_PassOverTwinTree(benchmark::State& state) {
     dup::SortState sort;
     const dup::PassOutcome out = dup::DuplicatePass(store, sort, kind, progress, threads);
     if (!out.ok() || out.duplicates != 180) state.SkipWithError("unexpected pass result");
-    bytes += static_cast<int64_t>(progress.bytes_total.load());
+    bytes += static_cast<int64_t>(progress.total.load());
   }
   state.SetBytesProcessed(bytes);
 }
@@ -175,7 +175,7 @@ void BM_PassOneSizeRun(benchmark::State& state) {
   foldertwin::FolderKind kind;
   dup::RowStore store;
   dup::ScanCursor cursor("/");
-  dup::Progress progress;
+  kit::JobProgress progress;
   kind.ScanPath(tree.Path(), cursor, store, progress);
   for (auto _ : state) {
     dup::SortState sort;

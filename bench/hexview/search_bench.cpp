@@ -22,10 +22,10 @@
 
 namespace {
 
+using kit::JobProgress;
 using kit::hexview::ByteMatcher;
 using kit::hexview::FdSource;
 using kit::hexview::SearchOutcome;
-using kit::hexview::SearchProgress;
 
 struct Timed {
   SearchOutcome outcome;
@@ -42,7 +42,7 @@ double CpuSeconds() {
 
 Timed SearchWhole(int fd, uint64_t size, const ByteMatcher& matcher) {
   FdSource source(fd);
-  SearchProgress progress;
+  JobProgress progress;
   const double cpu = CpuSeconds();
   const auto begin = std::chrono::steady_clock::now();
   const SearchOutcome outcome = kit::hexview::SearchFile(source, size, matcher, 0, UINT64_MAX, progress);

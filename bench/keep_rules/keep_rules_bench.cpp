@@ -44,8 +44,8 @@ const dup::RowStore& MillionRows() {
 class OneFileKind : public dup::FinderKind {
  public:
   const dup::KindTraits& Traits() const override { return traits_; }
-  void ScanPath(const std::string&, dup::ScanCursor&, dup::RowStore&, dup::Progress&) const override {}
-  dup::RowChecksum Checksum(const std::string&, dup::Progress&) const override { return {}; }
+  void ScanPath(const std::string&, dup::ScanCursor&, dup::RowStore&, kit::JobProgress&) const override {}
+  dup::RowChecksum Checksum(const std::string&, kit::JobProgress&) const override { return {}; }
   std::vector<std::string> DeletePaths(const std::string& row_path, dup::ScanCursor&) const override {
     return {row_path};
   }

@@ -75,7 +75,7 @@ class FileKindTest : public dup::testing::TempTreeTest {
   const FileKind kind_;
   RowStore rows_;
   dup::ScanCursor cursor_;
-  dup::Progress progress_;
+  kit::JobProgress progress_;
   dup::SortState sort_;
 };
 

@@ -125,7 +125,7 @@ class LinkReplaceTest : public ::testing::Test {
   }
 
   LinkReplacement Run(bool hard_links, LinkPlaces* places = nullptr) {
-    dup::Progress progress;
+    kit::JobProgress progress;
     return ReplaceWithLinks(store_, hard_links, progress, places);
   }
 

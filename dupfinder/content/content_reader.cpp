@@ -29,7 +29,7 @@ struct ContentReader::State {
 ContentReader::ContentReader() : state_(std::make_unique<State>()) {}
 ContentReader::~ContentReader() = default;
 
-RowChecksum ContentReader::Read(int dir_fd, const char* name, Progress* progress) {
+RowChecksum ContentReader::Read(int dir_fd, const char* name, JobProgress* progress) {
   ContentFile file(dir_fd, name, kBlock);
   state_->xxh.Reset();
   uint32_t crc = 0xFFFFFFFFu;
@@ -42,7 +42,7 @@ RowChecksum ContentReader::Read(int dir_fd, const char* name, Progress* progress
       crc = UpdateCrc(crc, buffer + at, static_cast<int64_t>(length));
       state_->xxh.Update(buffer + at, length);
     }
-    if (progress) progress->bytes_done.fetch_add(static_cast<uint64_t>(got), std::memory_order_relaxed);
+    if (progress) progress->done.fetch_add(static_cast<uint64_t>(got), std::memory_order_relaxed);
   }
   return {crc ^ 0xFFFFFFFFu, state_->xxh.Digest()};
 }

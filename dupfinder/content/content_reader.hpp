@@ -18,7 +18,7 @@ class ContentReader {
 
   // The standard CRC-32 and XXH3-128 of the file `name` relative to `dir_fd`
   // (AT_FDCWD for a path). Throws IoError when it cannot be opened or read.
-  RowChecksum Read(int dir_fd, const char* name, Progress* progress = nullptr);
+  RowChecksum Read(int dir_fd, const char* name, JobProgress* progress = nullptr);
 
  private:
   struct State;

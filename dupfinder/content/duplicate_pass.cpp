@@ -37,7 +37,7 @@ struct StageResult {
 };
 
 StageResult ComputeChecksums(const RowStore& store, const std::vector<Row>& rows, const std::vector<size_t>& need,
-                             const FinderKind& kind, Progress& progress, unsigned threads) {
+                             const FinderKind& kind, JobProgress& progress, unsigned threads) {
   const size_t n = need.size();
   StageResult result;
   result.sums.resize(n);
@@ -101,7 +101,7 @@ int64_t MarkDuplicates(std::vector<Row>& rows) {
 
 }  // namespace
 
-PassOutcome DuplicatePass(const RowStore& store, SortState sort, const FinderKind& kind, Progress& progress,
+PassOutcome DuplicatePass(const RowStore& store, SortState sort, const FinderKind& kind, JobProgress& progress,
                           unsigned threads) {
   const KindTraits& traits = kind.Traits();
   PassOutcome out;
@@ -116,7 +116,7 @@ PassOutcome DuplicatePass(const RowStore& store, SortState sort, const FinderKin
   const std::vector<size_t> need = RowsToChecksum(rows, traits);
   uint64_t total = 0;
   for (size_t i : need) total += kind.ChecksumBytes(store, rows[i]);
-  progress.bytes_total = total;
+  progress.total = total;
   out.started_ns = WallClockNs();
   StageResult stage = ComputeChecksums(store, rows, need, kind, progress, threads);
   for (size_t i = 0; i < stage.stop; ++i) {

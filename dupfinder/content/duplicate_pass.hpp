@@ -31,7 +31,7 @@ struct PassOutcome {
 // the sort state `sort`. Reads `store.texts` only, so the window can keep
 // showing `store` meanwhile.
 // Checksums run on `threads` workers; the outcome does not depend on it.
-PassOutcome DuplicatePass(const RowStore& store, SortState sort, const FinderKind& kind, Progress& progress,
+PassOutcome DuplicatePass(const RowStore& store, SortState sort, const FinderKind& kind, JobProgress& progress,
                           unsigned threads);
 
 }  // namespace kit::dup

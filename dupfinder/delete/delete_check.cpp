@@ -13,7 +13,7 @@ namespace {
 
 // Whether the row's file or folder holds what the pass read: the checksum read
 // again. Anything that cannot be read holds nothing to count on.
-bool StillHolds(const RowStore& store, const FinderKind& kind, size_t row, const Row& as_read, Progress& progress) {
+bool StillHolds(const RowStore& store, const FinderKind& kind, size_t row, const Row& as_read, JobProgress& progress) {
   const std::string path = store.RowPath(store.rows[row]);
   progress.SetCurrent(path);
   try {
@@ -27,7 +27,7 @@ bool StillHolds(const RowStore& store, const FinderKind& kind, size_t row, const
 // The first kept row whose copy matches, its stamp taken before the read so that a
 // change during the read shows later; kNoCopy when none does.
 size_t VerifiedKeeper(const RowStore& store, const FinderKind& kind, const DeletePlan::KeptGroup& group,
-                      const Row& as_read, Progress& progress, uint64_t& stamp) {
+                      const Row& as_read, JobProgress& progress, uint64_t& stamp) {
   for (const size_t keeper : group.keepers) {
     if (progress.Cancelled()) break;
     const std::string path = store.RowPath(store.rows[keeper]);
@@ -40,7 +40,7 @@ size_t VerifiedKeeper(const RowStore& store, const FinderKind& kind, const Delet
 
 }  // namespace
 
-KeptCopies CheckKeptCopies(const RowStore& store, const FinderKind& kind, DeletePlan& plan, Progress& progress) {
+KeptCopies CheckKeptCopies(const RowStore& store, const FinderKind& kind, DeletePlan& plan, JobProgress& progress) {
   KeptCopies kept;
   kept.verified.assign(plan.kept_groups.size(), KeptCopies::kNoCopy);
   kept.stamps.assign(plan.kept_groups.size(), 0);
@@ -53,7 +53,7 @@ KeptCopies CheckKeptCopies(const RowStore& store, const FinderKind& kind, Delete
   for (const DeletePlan::KeptGroup& group : plan.kept_groups) {
     total += kind.ChecksumBytes(store, store.rows[group.checked.front()]);
   }
-  progress.bytes_total = total;
+  progress.total = total;
   for (size_t g = 0; g < plan.kept_groups.size(); ++g) {
     if (progress.Cancelled()) {
       kept.cancelled = true;
@@ -64,7 +64,7 @@ KeptCopies CheckKeptCopies(const RowStore& store, const FinderKind& kind, Delete
     // A checked row that changed holds bytes no other copy may have: told as changed.
     for (const size_t row : group.checked) {
       if (size_changed[row] || UnchangedSince(store.RowPath(store.rows[row]), store.checksums_taken_ns)) continue;
-      progress.bytes_total += kind.ChecksumBytes(store, store.rows[row]);
+      progress.total += kind.ChecksumBytes(store, store.rows[row]);
       if (!StillHolds(store, kind, row, as_read, progress)) ++plan.checked_rows_changed;
     }
     kept.verified[g] = VerifiedKeeper(store, kind, group, as_read, progress, kept.stamps[g]);
@@ -81,7 +81,7 @@ std::vector<HoldBack> FilesToHoldBack(const RowStore& store, const FinderKind& k
     if (plan.stamps[i] && plan.stamps[i]->type == S_IFDIR) held[i] = HoldBack::kFolderInItsPlace;
   }
   std::vector<char> group_lost(store.rows.size(), 0);  // per checked row: its group keeps no copy now
-  Progress progress;
+  JobProgress progress;
   for (size_t g = 0; g < plan.kept_groups.size(); ++g) {
     const size_t keeper = kept.verified[g];
     if (keeper == KeptCopies::kNoCopy) continue;  // told as losing every copy: the user chose

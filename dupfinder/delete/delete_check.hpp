@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "dupfinder/delete/delete_plan.hpp"
-#include "dupfinder/progress.hpp"
 #include "dupfinder/scan/finder_kind.hpp"
+#include "platform/job_progress.hpp"
 
 namespace kit::dup {
 
@@ -24,7 +24,7 @@ struct KeptCopies {
 // counts take both in. Sizes are looked at first: a copy of another size is not
 // read, nor a checked row whose change times lie before the pass
 // (store.checksums_taken_ns). Reads no more than the pass did; stops early on Cancel.
-KeptCopies CheckKeptCopies(const RowStore& store, const FinderKind& kind, DeletePlan& plan, Progress& progress);
+KeptCopies CheckKeptCopies(const RowStore& store, const FinderKind& kind, DeletePlan& plan, JobProgress& progress);
 
 // Why a planned file is to stay after all.
 enum class HoldBack : uint8_t {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "dupfinder/progress.hpp"
 #include "dupfinder/rows/row_store.hpp"
 #include "dupfinder/scan/scan_cursor.hpp"
+#include "platform/job_progress.hpp"
 
 namespace kit::dup {
 
@@ -33,11 +33,11 @@ class FinderKind {
   // Appends the rows for one path (relative paths resolve against `cursor`; a
   // folder scan moves it). Watches `progress` for Cancel and returns early with
   // the rows found so far. Throws IoError where the kind reports failures.
-  virtual void ScanPath(const std::string& path, ScanCursor& cursor, RowStore& rows, Progress& progress) const = 0;
+  virtual void ScanPath(const std::string& path, ScanCursor& cursor, RowStore& rows, JobProgress& progress) const = 0;
 
   // The CRC-32 (as the CRC cell shows it) and content digest of the row at
-  // `row_path`. Adds the bytes it reads to progress.bytes_done. Throws IoError.
-  virtual RowChecksum Checksum(const std::string& row_path, Progress& progress) const = 0;
+  // `row_path`. Adds the bytes it reads to progress.done. Throws IoError.
+  virtual RowChecksum Checksum(const std::string& row_path, JobProgress& progress) const = 0;
 
   // Bytes Checksum will read for this row, for progress only (0 when unknown).
   virtual uint64_t ChecksumBytes(const RowStore& /*rows*/, const Row& row) const { return row.size > 0 ? row.size : 0; }

@@ -27,7 +27,7 @@ struct WalkNode {
 
 class FolderWalk {
  public:
-  FolderWalk(Progress& progress, unsigned threads, const FolderVisitor& visit)
+  FolderWalk(JobProgress& progress, unsigned threads, const FolderVisitor& visit)
       : progress_(progress), threads_(std::max(1u, threads)), visit_(visit) {}
 
   void Run(WalkNode& root, int root_fd) {
@@ -138,7 +138,7 @@ class FolderWalk {
     return false;
   }
 
-  Progress& progress_;
+  JobProgress& progress_;
   const unsigned threads_;
   const FolderVisitor& visit_;
   std::mutex mutex_;
@@ -180,7 +180,7 @@ void FolderRows::Enter(std::string path) {
   if (WithinPathLimit(path)) entered_.emplace_back(rows.rows.size(), std::move(path));
 }
 
-void WalkFolders(int fd, const std::string& path, RowStore& rows, Progress& progress, unsigned threads,
+void WalkFolders(int fd, const std::string& path, RowStore& rows, JobProgress& progress, unsigned threads,
                  const FolderVisitor& visit) {
   WalkNode root;
   root.path = path;

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "dupfinder/progress.hpp"
 #include "dupfinder/rows/row_store.hpp"
 #include "dupfinder/scan/folder_listing.hpp"
+#include "platform/job_progress.hpp"
 
 namespace kit::dup {
 
@@ -42,7 +42,7 @@ using FolderVisitor = std::function<void(const WalkedFolder& folder, FolderRows&
 // of workers. Subfolders that cannot be entered and links back to a folder
 // already on the walk's own path are passed over. Cancel keeps the rows of the
 // folders visited; nothing stays open.
-void WalkFolders(int fd, const std::string& path, RowStore& rows, Progress& progress, unsigned threads,
+void WalkFolders(int fd, const std::string& path, RowStore& rows, JobProgress& progress, unsigned threads,
                  const FolderVisitor& visit);
 
 }  // namespace kit::dup

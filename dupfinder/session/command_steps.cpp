@@ -52,6 +52,6 @@ void CommandSteps::Fail(std::exception_ptr error) const { session_->Fail(std::mo
 
 const RowStore& CommandSteps::Rows() const { return session_->store_; }
 
-Progress& CommandSteps::WorkProgress() const { return session_->progress_; }
+JobProgress& CommandSteps::WorkProgress() const { return session_->progress_; }
 
 }  // namespace kit::dup

@@ -3,10 +3,10 @@
 #include <functional>
 #include <string>
 
-#include "dupfinder/progress.hpp"
 #include "dupfinder/rows/row_store.hpp"
 #include "dupfinder/scan/finder_kind.hpp"
 #include "dupfinder/scan/scan_cursor.hpp"
+#include "platform/job_progress.hpp"
 
 namespace kit::dup {
 
@@ -48,7 +48,7 @@ class CommandSteps {
   // The scan's cursor, for work that looks entries up as a scan does.
   ScanCursor& Cursor() const;
   // The work's progress and Cancel, cleared when the command begins.
-  Progress& WorkProgress() const;
+  JobProgress& WorkProgress() const;
 
  private:
   FinderSession* session_;

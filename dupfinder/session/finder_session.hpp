@@ -102,7 +102,7 @@ class FinderSession {
 
   const RowStore& Rows() const { return store_; }
   const SortState& Sort() const { return sort_; }
-  Progress& BatchProgress() { return progress_; }
+  JobProgress& BatchProgress() { return progress_; }
   bool WorkRunning() const { return working_ > 0; }
   bool Idle() const { return active_ == 0 && level_ == 0 && queued_.empty(); }
 
@@ -151,7 +151,7 @@ class FinderSession {
   RowStore store_;
   SortState sort_;
   ScanCursor cursor_;
-  Progress progress_;
+  JobProgress progress_;
 
   int active_ = 0;   // the running job and its work in flight
   int working_ = 0;  // work in flight on a worker thread

@@ -24,8 +24,8 @@ class FakeKind : public FinderKind {
     traits_.only_dup_drops_zero_crc = folder_rules;
   }
   const KindTraits& Traits() const override { return traits_; }
-  void ScanPath(const std::string& path, ScanCursor&, RowStore& rows, Progress& progress) const override;
-  RowChecksum Checksum(const std::string& row_path, Progress&) const override {
+  void ScanPath(const std::string& path, ScanCursor&, RowStore& rows, JobProgress& progress) const override;
+  RowChecksum Checksum(const std::string& row_path, JobProgress&) const override {
     const std::string path = Key(row_path);
     ++calls;
     std::lock_guard lock(mutex_);
@@ -49,7 +49,7 @@ class FakeKind : public FinderKind {
   }
 
   std::map<std::string, std::vector<std::pair<std::string, int64_t>>> listings;  // path: names and sizes
-  std::function<void(const std::string& path, RowStore& rows, Progress& progress)> on_scan;
+  std::function<void(const std::string& path, RowStore& rows, JobProgress& progress)> on_scan;
   std::map<std::string, RowChecksum> sums;
   std::map<std::string, std::vector<std::string>> files;
   mutable std::atomic<int> calls{0};
@@ -86,7 +86,7 @@ inline Row& AddSummed(RowStore& store, const std::string& name, int64_t size, ui
   return row;
 }
 
-inline void FakeKind::ScanPath(const std::string& path, ScanCursor&, RowStore& rows, Progress& progress) const {
+inline void FakeKind::ScanPath(const std::string& path, ScanCursor&, RowStore& rows, JobProgress& progress) const {
   if (on_scan) on_scan(path, rows, progress);
   if (progress.Cancelled()) return;
   const auto it = listings.find(path);

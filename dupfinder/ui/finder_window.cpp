@@ -213,11 +213,11 @@ QAction* TForm1::AddAction(QWidget* menu, const char* name, const char* caption,
 
 void TForm1::RunWork(const std::string& phase, std::function<void()> work,
                      std::function<void(std::exception_ptr)> done) {
-  Progress& progress = session_.BatchProgress();
+  JobProgress& progress = session_.BatchProgress();
   jobs_.Start({
       .work =
-          [&progress, work = std::move(work)](JobControl& control) {
-            if (control.cancelled()) progress.Cancel();  // the window is closing
+          [&progress, work = std::move(work)](JobProgress& control) {
+            if (control.Cancelled()) progress.Cancel();  // the window is closing
             work();
           },
       .done =
@@ -226,7 +226,7 @@ void TForm1::RunWork(const std::string& phase, std::function<void()> work,
             done(outcome.error ? outcome.error : std::make_exception_ptr(std::bad_alloc()));
           },
       .describe = [this, &progress, phase = QString::fromUtf8(phase)](
-                      const JobControl&) { return ProgressText(phase, progress, fontMetrics()); },
+                      const JobProgress&) { return ProgressText(phase, progress, fontMetrics()); },
       .on_cancel = [&progress] { progress.Cancel(); },
   });
 }

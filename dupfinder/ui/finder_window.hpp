@@ -88,7 +88,7 @@ class TForm1 : public QMainWindow {
   void Undo1Click();
 
   const SortState& Sort() const { return session_.Sort(); }
-  Progress& BatchProgress() { return session_.BatchProgress(); }
+  JobProgress& BatchProgress() { return session_.BatchProgress(); }
   bool Idle() const { return session_.Idle(); }
   // The session, for commands a finder adds to the window.
   FinderSession& Session() { return session_; }

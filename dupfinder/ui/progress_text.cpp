@@ -2,7 +2,7 @@
 
 #include <QFontMetrics>
 
-#include "dupfinder/progress.hpp"
+#include "platform/job_progress.hpp"
 
 namespace kit::dup {
 namespace {
@@ -11,11 +11,11 @@ QString Megabytes(uint64_t bytes) { return QString::number(static_cast<double>(b
 
 }  // namespace
 
-QString ProgressText(const QString& phase, const Progress& progress, const QFontMetrics& metrics) {
+QString ProgressText(const QString& phase, const JobProgress& progress, const QFontMetrics& metrics) {
   QString text = phase + QString::fromUtf8("…");
-  const uint64_t total = progress.bytes_total;
+  const uint64_t total = progress.total;
   if (total > 0) {
-    text += QString::fromUtf8("\nПрочитано: %1 из %2 МБ").arg(Megabytes(progress.bytes_done), Megabytes(total));
+    text += QString::fromUtf8("\nПрочитано: %1 из %2 МБ").arg(Megabytes(progress.done), Megabytes(total));
   } else {
     text += QString::fromUtf8("\nПапок: %1, файлов: %2").arg(progress.folders).arg(progress.files);
   }

@@ -3,12 +3,14 @@
 
 class QFontMetrics;
 
-namespace kit::dup {
+namespace kit {
+class JobProgress;
+}  // namespace kit
 
-class Progress;
+namespace kit::dup {
 
 // The progress dialog's text for a running batch: the phase, the megabytes read
 // or the folders and files counted, and the current path shortened to fit.
-QString ProgressText(const QString& phase, const Progress& progress, const QFontMetrics& metrics);
+QString ProgressText(const QString& phase, const JobProgress& progress, const QFontMetrics& metrics);
 
 }  // namespace kit::dup

@@ -36,7 +36,7 @@ class FolderKindTest : public dup::testing::TempTreeTest {
   FolderKindTest() : TempTreeTest("folder_kind_") {}
   RowStore Scan(const std::string& path) {
     RowStore rows;
-    dup::Progress progress;
+    kit::JobProgress progress;
     ScanFolderTree(path, cursor_, rows, progress);
     return rows;
   }
@@ -54,7 +54,7 @@ class FolderKindTest : public dup::testing::TempTreeTest {
   RowStore ScanAndPass(const std::vector<std::string>& paths) {
     FolderKind kind;
     RowStore store;
-    dup::Progress progress;
+    kit::JobProgress progress;
     for (const std::string& path : paths) kind.ScanPath(path, cursor_, store, progress);
     dup::SortState sort;
     dup::PassOutcome out = dup::DuplicatePass(store, sort, kind, progress, 2);
@@ -161,7 +161,7 @@ TEST_F(FolderKindTest, WalksEndOnLinkLoopsAndPassOverSpecialFiles) {
   EXPECT_EQ(rows.rows[0].size, 4);
   Write("ref/f", "abcd");
   FolderKind kind;
-  dup::Progress progress;
+  kit::JobProgress progress;
   EXPECT_EQ(kind.Checksum(R() + "/w", progress), kind.Checksum(R() + "/ref", progress));
   EXPECT_EQ(FolderFiles(R() + "/w"), std::vector<std::string>{R() + "/w/f"});
   ::close(sock);
@@ -208,7 +208,7 @@ TEST_F(FolderKindTest, PassMarksFoldersWithTheSameFilesAndNotForgedLookAlikes) {
 
   FolderKind kind;
   RowStore store;
-  dup::Progress progress;
+  kit::JobProgress progress;
   kind.ScanPath(R() + "/t", cursor_, store, progress);
   dup::SortState sort;
   const dup::PassOutcome out = dup::DuplicatePass(store, sort, kind, progress, 2);

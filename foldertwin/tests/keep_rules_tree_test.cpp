@@ -35,7 +35,7 @@ class KeepRulesOnTree : public dup::testing::TempTreeTest {
       WriteDated(folder + "/y", "yy", times.second);
     }
     FolderKind kind;
-    dup::Progress progress;
+    kit::JobProgress progress;
     kind.ScanPath(root_.string(), cursor_, store_, progress);
     dup::PassOutcome out = dup::DuplicatePass(store_, dup::SortState{}, kind, progress, 1);
     ASSERT_TRUE(out.ok());

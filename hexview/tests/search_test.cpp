@@ -71,7 +71,7 @@ class WatchedSource : public FdSource {
       errno = EIO;
       return -1;
     }
-    if (offset >= cancel_at && progress != nullptr) progress->cancel = true;
+    if (offset >= cancel_at && progress != nullptr) progress->Cancel();
     if (offset >= data_end) return 0;
     const ssize_t got = FdSource::ReadAt(offset, buffer);
     if (got > 0) bytes_read += static_cast<uint64_t>(got);
@@ -80,13 +80,13 @@ class WatchedSource : public FdSource {
   uint64_t fail_at = UINT64_MAX;
   uint64_t cancel_at = UINT64_MAX;
   uint64_t data_end = UINT64_MAX;  // reads end here, whatever the file's size says
-  SearchProgress* progress = nullptr;
+  JobProgress* progress = nullptr;
   uint64_t bytes_read = 0;
 };
 
 SearchOutcome Search(SearchSource& source, uint64_t size, const ByteMatcher& matcher, uint64_t first = 0,
                      uint64_t last = UINT64_MAX, size_t block = 64) {
-  SearchProgress progress;
+  JobProgress progress;
   return SearchFile(source, size, matcher, first, last, progress, block);
 }
 
@@ -383,7 +383,7 @@ TEST(SearchFile, ReadErrorShrinkShortDataAndCancel) {
   EXPECT_EQ(short_ended.offset, 1024u);
 
   WatchedSource stopping(file.fd());
-  SearchProgress progress;
+  JobProgress progress;
   stopping.progress = &progress;
   stopping.cancel_at = 1024;
   const SearchOutcome cancelled = SearchFile(stopping, bytes.size(), matcher, 0, UINT64_MAX, progress, 512);
@@ -402,7 +402,7 @@ TEST(SearchFile, MemoryItCannotHaveEndsTheSearch) {
   SparseFile file(bytes.size());
   file.Write(0, bytes);
   FdSource source(file.fd());
-  SearchProgress progress;
+  JobProgress progress;
   const SearchOutcome outcome = SearchFile(source, bytes.size(), Matcher("y", PatternKind::kCp1251Text), 0, UINT64_MAX,
                                            progress, size_t{1} << 62);
   EXPECT_EQ(outcome.kind, SearchOutcome::kOutOfMemory);

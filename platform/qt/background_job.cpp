@@ -39,7 +39,7 @@ void BackgroundJobs::SetThreadStartForTesting(std::function<void()> hook) { Thre
 
 struct BackgroundJobs::Running {
   BackgroundJob job;
-  JobControl control;
+  JobProgress progress;
   std::thread thread;
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
   bool cancel_seen = false;  // on_cancel has run
@@ -73,7 +73,7 @@ BackgroundJobs::BackgroundJobs(QWidget& window, Options options)
 
 BackgroundJobs::~BackgroundJobs() {
   if (running_) {
-    running_->control.cancel_ = true;
+    running_->progress.Cancel();
     running_.reset();  // waits for the work
   }
   delete dialog_;
@@ -169,7 +169,7 @@ bool BackgroundJobs::eventFilter(QObject* watched, QEvent* event) {
 void BackgroundJobs::Launch(BackgroundJob job) {
   running_ = std::make_unique<Running>();
   running_->job = std::move(job);
-  if (close_requested_) running_->control.cancel_ = true;
+  if (close_requested_) running_->progress.Cancel();
   emit WorkRunning(true);
   Running* run = running_.get();
   try {
@@ -177,8 +177,8 @@ void BackgroundJobs::Launch(BackgroundJob job) {
     run->thread = std::thread([this, run] {
       JobOutcome outcome;
       try {
-        run->job.work(run->control);
-        if (run->control.cancelled()) outcome.kind = JobOutcome::kCancelled;
+        run->job.work(run->progress);
+        if (run->progress.Cancelled()) outcome.kind = JobOutcome::kCancelled;
       } catch (...) {
         outcome = Failed(std::current_exception());
       }
@@ -203,7 +203,7 @@ void BackgroundJobs::Finish(JobOutcome outcome) {
   if (ended->thread.joinable()) ended->thread.join();
   // A Cancel that came after the work returned still ends the run: the next job of the
   // run is not started behind the user's back.
-  if (outcome.kind == JobOutcome::kDone && ended->control.cancelled()) outcome.kind = JobOutcome::kCancelled;
+  if (outcome.kind == JobOutcome::kDone && ended->progress.Cancelled()) outcome.kind = JobOutcome::kCancelled;
   run_worked_ += std::chrono::steady_clock::now() - ended->start;
   // The dialog stays up into the run's next job, and goes as soon as the window's thread
   // waits with no job running (a message box of `done`'s own).
@@ -220,7 +220,7 @@ void BackgroundJobs::Finish(JobOutcome outcome) {
 
 void BackgroundJobs::Cancel() {
   if (!running_) return;
-  running_->control.cancel_ = true;
+  running_->progress.Cancel();
   if (running_->cancel_seen) return;
   running_->cancel_seen = true;
   if (running_->job.on_cancel) running_->job.on_cancel();
@@ -235,7 +235,7 @@ std::chrono::milliseconds BackgroundJobs::WorkedFor() const {
 }
 
 void BackgroundJobs::UpdateProgress() {
-  if (!running_ || running_->control.cancelled() || WorkedFor() < options_.progress_delay) return;
+  if (!running_ || running_->progress.Cancelled() || WorkedFor() < options_.progress_delay) return;
   if (!dialog_) {
     dialog_ = new QProgressDialog(&window_);
     dialog_->setObjectName(QStringLiteral("JobProgress"));
@@ -250,11 +250,11 @@ void BackgroundJobs::UpdateProgress() {
     connect(dialog_, &QProgressDialog::canceled, this, &BackgroundJobs::Cancel);
   }
   dialog_->setWindowTitle(options_.title.isEmpty() ? window_.windowTitle() : options_.title);
-  JobControl& control = running_->control;
-  if (running_->job.describe) dialog_->setLabelText(running_->job.describe(control));
-  const uint64_t total = control.total();
+  JobProgress& progress = running_->progress;
+  if (running_->job.describe) dialog_->setLabelText(running_->job.describe(progress));
+  const uint64_t total = progress.total.load();
   if (total > 0) {
-    const uint64_t done = std::min(control.done(), total);
+    const uint64_t done = std::min(progress.done.load(), total);
     dialog_->setRange(0, kProgressSteps);
     dialog_->setValue(static_cast<int>(static_cast<unsigned __int128>(done) * kProgressSteps / total));
   } else {

@@ -2,7 +2,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -12,35 +11,14 @@
 #include <string>
 #include <utility>
 
+#include "platform/job_progress.hpp"
+
 class QEvent;
 class QProgressDialog;
 class QTimer;
 class QWidget;
 
 namespace kit {
-
-// What a running job's work shares with the window's thread.
-class JobControl {
- public:
-  // Set by Cancel (the progress dialog's "Отмена", closing the window); the work checks
-  // it and returns early, keeping what it has done.
-  bool cancelled() const { return cancel_.load(std::memory_order_relaxed); }
-
-  // How far the work got, for the progress dialog: `done` of `total`; a total of 0 is
-  // unknown (a busy bar), `done` may then count anything the job's text shows.
-  void SetProgress(uint64_t done, uint64_t total = 0) {
-    total_.store(total, std::memory_order_relaxed);
-    done_.store(done, std::memory_order_relaxed);
-  }
-  uint64_t done() const { return done_.load(std::memory_order_relaxed); }
-  uint64_t total() const { return total_.load(std::memory_order_relaxed); }
-
- private:
-  friend class BackgroundJobs;
-  std::atomic<bool> cancel_{false};
-  std::atomic<uint64_t> done_{0};
-  std::atomic<uint64_t> total_{0};
-};
 
 // How a job's work ended.
 struct JobOutcome {
@@ -61,16 +39,16 @@ struct JobOutcome {
 struct BackgroundJob {
   // Runs on a worker thread. It reads only what the window does not change until the
   // job has ended, and writes the window's data only through `done`.
-  std::function<void(JobControl& control)> work = {};
+  std::function<void(JobProgress& progress)> work = {};
   // Runs on the window's thread once the work has returned. It may start the next job of
   // the same run: nothing queued runs in between, and the progress dialog stays up. A
   // message box it opens hides the dialog.
   std::function<void(const JobOutcome& outcome)> done = {};
   // The progress dialog's text, asked on the window's thread while the work runs. Work
-  // that keeps its progress in a place of its own sets the control's from it here.
-  std::function<QString(JobControl& control)> describe = {};
-  // Runs on the window's thread when the job is cancelled, for work that watches a flag
-  // of its own besides JobControl::cancelled().
+  // that keeps its progress in a place of its own sets the job's from it here.
+  std::function<QString(JobProgress& progress)> describe = {};
+  // Runs on the window's thread when the job is cancelled, for work that watches a
+  // progress of its own besides the job's.
   std::function<void()> on_cancel = {};
 };
 
@@ -89,7 +67,7 @@ struct BackgroundJob {
 //
 // The window holds the runner as a member declared after everything the work uses, so
 // that it is destroyed first: its destructor cancels the running job and waits for it.
-// Everything but a job's `work` and JobControl is called on the window's thread only;
+// Everything but a job's `work` and its JobProgress is called on the window's thread only;
 // tasks and `done`s do not throw (they show their failures themselves).
 class BackgroundJobs : public QObject {
   Q_OBJECT

@@ -138,8 +138,8 @@ void MoveToTrashAsJob(QWidget* parent, BackgroundJobs& jobs, const TrashRequest&
   const uint64_t total = run->request.paths.size();
   jobs.Start({
       .work =
-          [run, total](JobControl& control) {
-            run->MoveEach([&control] { return control.cancelled(); },
+          [run, total](JobProgress& control) {
+            run->MoveEach([&control] { return control.Cancelled(); },
                           [&control, total](size_t moved) { control.SetProgress(moved, total); });
           },
       .done =
@@ -154,7 +154,7 @@ void MoveToTrashAsJob(QWidget* parent, BackgroundJobs& jobs, const TrashRequest&
             Report(parent, *run, dialogs);
             done(run->outcome);
           },
-      .describe = [](const JobControl&) { return QStringLiteral("Перемещение в корзину…"); },
+      .describe = [](const JobProgress&) { return QStringLiteral("Перемещение в корзину…"); },
   });
 }
 

@@ -62,7 +62,7 @@ class HardLinks : public ::testing::Test {
     return path;
   }
   LinkReplacement Run(bool hard_links) {
-    kit::dup::Progress progress;
+    kit::JobProgress progress;
     return ReplaceWithLinks(store_, hard_links, progress);
   }
   size_t Entries() const {

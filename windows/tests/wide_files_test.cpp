@@ -148,7 +148,7 @@ TEST_F(WideFiles, HexSearchReadsThroughTheDescriptorsHandle) {
   const auto parse = kit::hexview::ParsePattern("иголка", kit::hexview::PatternKind::kUtf8Text, false);
   ASSERT_TRUE(parse.pattern);
   const kit::hexview::ByteMatcher matcher(*parse.pattern);
-  kit::hexview::SearchProgress progress;
+  kit::JobProgress progress;
   // Small blocks, so the match straddles two reads.
   const auto found = kit::hexview::SearchFile(source, bytes.size(), matcher, 0, bytes.size(), progress, 1 << 20);
   EXPECT_EQ(found.kind, kit::hexview::SearchOutcome::kFound);

@@ -49,12 +49,12 @@ TEST_F(ContentReaderTest, OneReadGivesTheStandardCrcAndXxh3) {
   ContentReader reader;
   for (const std::string& bytes : {std::string("123456789"), std::string(), big}) {
     const std::string path = Write("f", bytes);
-    Progress progress;
+    JobProgress progress;
     const RowChecksum sum = reader.Read(AT_FDCWD, path.c_str(), &progress);
     const XXH128_hash_t expected = XXH3_128bits(bytes.data(), bytes.size());
     EXPECT_EQ(sum.crc, UpdateCrcBytewise(0xFFFFFFFFu, bytes.data(), bytes.size()) ^ 0xFFFFFFFFu);
     EXPECT_EQ(sum.digest, (ContentDigest{expected.low64, expected.high64}));
-    EXPECT_EQ(progress.bytes_done, bytes.size());
+    EXPECT_EQ(progress.done, bytes.size());
   }
   EXPECT_EQ(reader.Read(AT_FDCWD, Write("d", "123456789").c_str()).crc, 0xCBF43926u);
 }

@@ -18,7 +18,7 @@ RowChecksum Sum(uint32_t crc, uint64_t digest) { return {crc, {digest, ~digest}}
 struct Pass {
   RowStore store;
   SortState sort;
-  Progress progress;
+  JobProgress progress;
   PassOutcome Run(const FinderKind& kind, unsigned threads = 1) {
     PassOutcome out = DuplicatePass(store, sort, kind, progress, threads);
     store.rows = out.rows;

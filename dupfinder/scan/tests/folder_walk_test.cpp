@@ -42,7 +42,7 @@ class FolderWalkTest : public testing::TempTreeTest {
     return names;
   }
 
-  Progress progress_;
+  JobProgress progress_;
 };
 
 TEST_F(FolderWalkTest, WorkersWalkInTheOrderOfOneWalker) {

@@ -124,7 +124,7 @@ TEST_F(FinderSessionTest, HandOffRunsWhileAnErrorIsShown) {
 
 // A Cancel skips the rest of its own batch's paths, not its pass, and not the next batch.
 TEST_F(FinderSessionTest, CancelSkipsTheRestOfItsBatchOnly) {
-  kind_.on_scan = [](const std::string& path, RowStore&, Progress& progress) {
+  kind_.on_scan = [](const std::string& path, RowStore&, JobProgress& progress) {
     if (path == "/cancel") progress.Cancel();
   };
   session_.StartUp({"/a", "/cancel", "/missing"});  // the path that would fail is not tried

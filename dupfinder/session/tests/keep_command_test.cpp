@@ -19,7 +19,7 @@ class KeepCommandTest : public testing::SessionFixture {
  protected:
   KeepCommandTest() {
     kind_.listings = {{"/t", {}}};
-    kind_.on_scan = [this](const std::string&, RowStore& rows, Progress&) {
+    kind_.on_scan = [this](const std::string&, RowStore& rows, JobProgress&) {
       for (const auto& [folder, name, size] : copies_) {
         Row row;
         row.folder = rows.texts.Add(folder);

@@ -11,7 +11,7 @@
 #include "dupfinder/ui/tests/finder_window_probe.hpp"
 #include "platform/qt/single_instance.hpp"
 
-using kit::dup::Progress;
+using kit::JobProgress;
 using kit::dup::RowStore;
 using kit::dup::TForm1;
 using kit::dup::testing::FakeKind;
@@ -44,7 +44,7 @@ class FinderWindowTest : public QObject, private kit::dup::testing::FinderWindow
   }
 
   void longBatchShowsProgressAndCancelKeepsTheRowsFoundSoFar() {
-    kind_.on_scan = [](const std::string& path, RowStore& rows, Progress& progress) {
+    kind_.on_scan = [](const std::string& path, RowStore& rows, JobProgress& progress) {
       for (int i = 0; path == "/slow" && i < 500 && !progress.Cancelled(); ++i) {
         kit::dup::testing::AddRow(rows, "s" + std::to_string(i), 0);  // size 0: never compared
         ++progress.folders;

@@ -14,10 +14,10 @@
 
 using kit::BackgroundJob;
 using kit::BackgroundJobs;
-using kit::JobControl;
 using kit::JobOutcome;
+using kit::JobProgress;
 
-Q_DECLARE_METATYPE(std::function<void(JobControl&)>)
+Q_DECLARE_METATYPE(std::function<void(JobProgress&)>)
 
 namespace {
 
@@ -25,9 +25,9 @@ namespace {
 struct Gate {
   std::atomic<bool> open{false};
   std::atomic<bool> entered{false};
-  void Wait(JobControl& control) {
+  void Wait(JobProgress& control) {
     entered = true;
-    while (!open && !control.cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!open && !control.Cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 };
 
@@ -58,7 +58,7 @@ class BackgroundJobTest : public QObject {
     QThread* done_thread = nullptr;
     std::optional<JobOutcome> outcome;
     jobs_->Start({.work =
-                      [&](JobControl& control) {
+                      [&](JobProgress& control) {
                         work_thread = QThread::currentThread();
                         gate.Wait(control);
                       },
@@ -81,21 +81,21 @@ class BackgroundJobTest : public QObject {
   // Every way a job can end reaches `done` with its outcome and leaves the runner
   // ready for the next job.
   void everyEndReachesDoneAndTheRunnerGoesOn_data() {
-    QTest::addColumn<std::function<void(JobControl&)>>("work");
+    QTest::addColumn<std::function<void(JobProgress&)>>("work");
     QTest::addColumn<bool>("no_thread");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("message");
-    const std::function<void(JobControl&)> nothing = [](JobControl&) {};
+    const std::function<void(JobProgress&)> nothing = [](JobProgress&) {};
     QTest::newRow("done") << nothing << false << int(JobOutcome::kDone) << "";
-    QTest::newRow("out of memory") << std::function<void(JobControl&)>([](JobControl&) { throw std::bad_alloc(); })
+    QTest::newRow("out of memory") << std::function<void(JobProgress&)>([](JobProgress&) { throw std::bad_alloc(); })
                                    << false << int(JobOutcome::kFailed) << "Out of memory";
-    QTest::newRow("failure") << std::function<void(JobControl&)>(
-                                    [](JobControl&) { throw std::runtime_error("Нет доступа"); })
+    QTest::newRow("failure") << std::function<void(JobProgress&)>(
+                                    [](JobProgress&) { throw std::runtime_error("Нет доступа"); })
                              << false << int(JobOutcome::kFailed) << "Нет доступа";
     QTest::newRow("no thread") << nothing << true << int(JobOutcome::kFailed) << "Out of memory";
   }
   void everyEndReachesDoneAndTheRunnerGoesOn() {
-    QFETCH(std::function<void(JobControl&)>, work);
+    QFETCH(std::function<void(JobProgress&)>, work);
     QFETCH(bool, no_thread);
     QFETCH(int, kind);
     QFETCH(QString, message);
@@ -115,7 +115,7 @@ class BackgroundJobTest : public QObject {
     BackgroundJobs::SetThreadStartForTesting(nullptr);
     bool next_ran = false;
     jobs_->Start(
-        {.work = [](JobControl&) {}, .done = [&](const JobOutcome& o) { next_ran = o.kind == JobOutcome::kDone; }});
+        {.work = [](JobProgress&) {}, .done = [&](const JobOutcome& o) { next_ran = o.kind == JobOutcome::kDone; }});
     QTRY_VERIFY(next_ran);
   }
 
@@ -124,7 +124,7 @@ class BackgroundJobTest : public QObject {
   void cancelAfterTheWorkReturnedStillCounts() {
     std::atomic<bool> returned = false;
     std::optional<JobOutcome> outcome;
-    jobs_->Start({.work = [&](JobControl&) { returned = true; }, .done = [&](const JobOutcome& o) { outcome = o; }});
+    jobs_->Start({.work = [&](JobProgress&) { returned = true; }, .done = [&](const JobOutcome& o) { outcome = o; }});
     while (!returned) QThread::msleep(1);  // no events handled meanwhile: the end stays queued
     QThread::msleep(20);
     jobs_->Cancel();
@@ -138,17 +138,17 @@ class BackgroundJobTest : public QObject {
     Gate first;
     jobs_->WhenIdle([&] {
       log_ << "batch";
-      jobs_->Start({.work = [&](JobControl& control) { first.Wait(control); },
+      jobs_->Start({.work = [&](JobProgress& control) { first.Wait(control); },
                     .done =
                         [&](const JobOutcome&) {
                           log_ << "first done";
                           jobs_->Start(
-                              {.work = [](JobControl&) {}, .done = [&](const JobOutcome&) { log_ << "second done"; }});
+                              {.work = [](JobProgress&) {}, .done = [&](const JobOutcome&) { log_ << "second done"; }});
                         }});
     });
     QTRY_VERIFY(first.entered);
     jobs_->WhenIdle([&] { log_ << "drop"; });
-    jobs_->Start({.work = [](JobControl&) {}, .done = [&](const JobOutcome&) { log_ << "command done"; }});
+    jobs_->Start({.work = [](JobProgress&) {}, .done = [&](const JobOutcome&) { log_ << "command done"; }});
     QCOMPARE(log_, QStringList{"batch"});
     first.open = true;
     QTRY_VERIFY(jobs_->Idle());
@@ -178,7 +178,7 @@ class BackgroundJobTest : public QObject {
   // hears so.
   void progressDialogShowsLateNonModalAndCancels() {
     Gate quick;
-    jobs_->Start({.work = [&](JobControl& control) { quick.Wait(control); }});
+    jobs_->Start({.work = [&](JobProgress& control) { quick.Wait(control); }});
     QTRY_VERIFY(quick.entered);
     QTest::qWait(150);
     QVERIFY(!jobs_->progress_dialog());  // not before the delay
@@ -189,14 +189,15 @@ class BackgroundJobTest : public QObject {
     Gate slow;
     bool flag_set = false;
     std::optional<JobOutcome> outcome;
-    jobs_->Start({.work =
-                      [&](JobControl& control) {
-                        control.SetProgress(250, 1000);
-                        slow.Wait(control);
-                      },
-                  .done = [&](const JobOutcome& o) { outcome = o; },
-                  .describe = [](const JobControl& control) { return QString("Прочитано %1").arg(control.done()); },
-                  .on_cancel = [&] { flag_set = true; }});
+    jobs_->Start(
+        {.work =
+             [&](JobProgress& control) {
+               control.SetProgress(250, 1000);
+               slow.Wait(control);
+             },
+         .done = [&](const JobOutcome& o) { outcome = o; },
+         .describe = [](const JobProgress& control) { return QString("Прочитано %1").arg(control.done.load()); },
+         .on_cancel = [&] { flag_set = true; }});
     QTRY_VERIFY(jobs_->progress_dialog() && jobs_->progress_dialog()->isVisible());
     QProgressDialog* dialog = jobs_->progress_dialog();
     QVERIFY(!dialog->isModal());
@@ -222,11 +223,11 @@ class BackgroundJobTest : public QObject {
     Gate first;
     bool shown_between = false;
     bool shown_under_box = true;
-    jobs_->Start({.work = [&](JobControl& control) { first.Wait(control); },
+    jobs_->Start({.work = [&](JobProgress& control) { first.Wait(control); },
                   .done =
                       [&](const JobOutcome&) {
                         shown_between = jobs_->progress_dialog()->isVisible();
-                        jobs_->Start({.work = [](JobControl&) {},
+                        jobs_->Start({.work = [](JobProgress&) {},
                                       .done =
                                           [&](const JobOutcome&) {
                                             QTest::qWait(20);  // the box's own event loop
@@ -248,7 +249,7 @@ class BackgroundJobTest : public QObject {
     Gate gate;
     std::optional<JobOutcome> outcome;
     jobs_->Start(
-        {.work = [&](JobControl& control) { gate.Wait(control); }, .done = [&](const JobOutcome& o) { outcome = o; }});
+        {.work = [&](JobProgress& control) { gate.Wait(control); }, .done = [&](const JobOutcome& o) { outcome = o; }});
     QTRY_VERIFY(gate.entered);
     jobs_->WhenIdle([&] { log_ << "queued"; });
     QVERIFY(!window_->close());
@@ -266,7 +267,7 @@ class BackgroundJobTest : public QObject {
     auto gate = std::make_unique<Gate>();
     std::atomic<bool> finished{false};
     jobs_->Start({.work =
-                      [&, g = gate.get()](JobControl& control) {
+                      [&, g = gate.get()](JobProgress& control) {
                         g->Wait(control);
                         finished = true;
                       },
