@@ -32,11 +32,11 @@ FinderSession::FinderSession(const FinderKind& kind, SessionView view) : kind_(k
 // --- Waiting for the running job ---------------------------------------------
 
 void FinderSession::Schedule(std::function<void()> job, Owner owner) {
-  if (active_ == 0 && queued_.empty() && (level_ == 0 || owner == owner_)) {
+  if (active_ == 0 && queue_.RunsNow(owner)) {
     RunJob(job);
     return;
   }
-  queued_.emplace_back(owner, std::move(job));
+  queue_.Push(std::move(job), owner);
   // With no job running, none ends to take this one up: it may go ahead of jobs
   // that wait for an open batch of its own owner.
   if (active_ == 0 && !draining_) RunQueued();
@@ -59,11 +59,8 @@ void FinderSession::Release() {
 void FinderSession::RunQueued() {
   draining_ = true;
   while (active_ == 0) {
-    auto next = std::find_if(queued_.begin(), queued_.end(),
-                             [this](const auto& job) { return level_ == 0 || job.first == owner_; });
-    if (next == queued_.end()) break;
-    std::function<void()> job = std::move(next->second);
-    queued_.erase(next);
+    const std::function<void()> job = queue_.TakeNext();
+    if (!job) break;
     RunJob(job);
   }
   draining_ = false;
@@ -93,7 +90,7 @@ bool FinderSession::SetChecked(size_t row, bool checked) {
 void FinderSession::Begin(Owner owner) {
   if (level_ == 0) {
     progress_.Reset();
-    owner_ = owner;
+    queue_.Hold(owner);  // the batch's own messages go ahead of everything else
   }
   batch_start_ = TickCount();
   ++level_;
@@ -173,7 +170,7 @@ void FinderSession::Abandon(std::exception_ptr error) {
 void FinderSession::EndLevels(int levels) {
   level_ = std::max(0, level_ - levels);
   if (level_ == 0) {
-    owner_ = Owner::kAnyone;
+    queue_.EndHold();
     scan_cancelled_ = false;
   }
 }

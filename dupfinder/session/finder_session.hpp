@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <functional>
 #include <string>
@@ -12,6 +11,7 @@
 #include "dupfinder/rows/sort_rules.hpp"
 #include "dupfinder/scan/finder_kind.hpp"
 #include "dupfinder/session/command_steps.hpp"
+#include "platform/job_queue.hpp"
 
 namespace kit::dup {
 
@@ -104,12 +104,12 @@ class FinderSession {
   const SortState& Sort() const { return sort_; }
   JobProgress& BatchProgress() { return progress_; }
   bool WorkRunning() const { return working_ > 0; }
-  bool Idle() const { return active_ == 0 && level_ == 0 && queued_.empty(); }
+  bool Idle() const { return active_ == 0 && level_ == 0 && queue_.Empty(); }
 
  private:
   // Who a batch belongs to. While a second start's batch is open only its own
   // messages run; everything else waits until that batch has ended.
-  enum class Owner { kAnyone, kSecondStart };
+  enum Owner : JobQueue::Owner { kAnyone = JobQueue::kAnyone, kSecondStart };
   // What a failed scan does to its batch.
   enum class ScanFailure {
     kEndsBatch,  // the batch's other paths and its pass are skipped (start-up, drops)
@@ -156,13 +156,12 @@ class FinderSession {
   int active_ = 0;   // the running job and its work in flight
   int working_ = 0;  // work in flight on a worker thread
   bool draining_ = false;
-  std::deque<std::pair<Owner, std::function<void()>>> queued_;
+  JobQueue queue_;                                 // jobs waiting for the running one; held by an open batch's owner
   std::vector<std::exception_ptr> errors_;         // shown once the job has ended
   std::vector<std::function<void()>> at_job_end_;  // acknowledgements of the running job
 
   int level_ = 0;
   int second_start_levels_ = 0;
-  Owner owner_ = Owner::kAnyone;
   bool scan_cancelled_ = false;
   uint32_t batch_start_ = 0;
 };

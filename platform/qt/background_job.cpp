@@ -89,25 +89,15 @@ void BackgroundJobs::Start(BackgroundJob job) {
   WhenIdle([this, job = std::move(job)]() mutable { Launch(std::move(job)); });
 }
 
-void BackgroundJobs::WhenIdle(std::function<void()> task, int lane) {
-  if (!Busy() && queue_.empty() && MayRun(lane)) {
+void BackgroundJobs::WhenIdle(std::function<void()> task) {
+  if (!Busy() && queue_.RunsNow(JobQueue::kAnyone)) {
     Step step(*this);
     task();
     return;
   }
-  queue_.emplace_back(lane, std::move(task));
-  // With nothing running, no end takes this one up (it waits on a hold or behind
-  // others that do): look again once the event loop is back.
-  if (!Busy()) ScheduleQueued();
-}
-
-void BackgroundJobs::HoldFor(int lane) {
-  held_ = true;
-  hold_lane_ = lane;
-}
-
-void BackgroundJobs::EndHold() {
-  held_ = false;
+  queue_.Push(std::move(task));
+  // With nothing running, no end takes this one up (it waits behind others queued
+  // before it): look again once the event loop is back.
   if (!Busy()) ScheduleQueued();
 }
 
@@ -125,13 +115,11 @@ void BackgroundJobs::ScheduleQueued() {
 
 void BackgroundJobs::RunQueued() {
   if (Busy()) return;
-  const auto next = std::find_if(queue_.begin(), queue_.end(), [this](const auto& task) { return MayRun(task.first); });
-  if (next == queue_.end()) {
+  const std::function<void()> task = queue_.TakeNext();
+  if (!task) {
     if (Idle()) emit BecameIdle();
     return;
   }
-  std::function<void()> task = std::move(next->second);
-  queue_.erase(next);
   Step step(*this);
   task();
 }
@@ -143,11 +131,11 @@ void BackgroundJobs::RunEnded() {
   HideProgress();
   if (close_requested_) {
     close_requested_ = false;
-    queue_.clear();
+    queue_.Clear();
     window_.close();
     return;
   }
-  if (!queue_.empty()) {
+  if (!queue_.Empty()) {
     ScheduleQueued();
   } else if (Idle()) {
     emit BecameIdle();

@@ -4,7 +4,6 @@
 #include <QString>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -12,6 +11,7 @@
 #include <utility>
 
 #include "platform/job_progress.hpp"
+#include "platform/job_queue.hpp"
 
 class QEvent;
 class QProgressDialog;
@@ -90,14 +90,9 @@ class BackgroundJobs : public QObject {
   // Anywhere else: the same as WhenIdle of a task that starts it.
   void Start(BackgroundJob job);
 
-  // Runs `task` now if nothing runs, nothing waits and no other lane holds the runner;
-  // else queues it. Queued tasks run one at a time in the order they came, each once
-  // it may.
-  void WhenIdle(std::function<void()> task, int lane = 0);
-  // From now until EndHold, of the queued tasks only those of `lane` run, in order;
-  // the rest wait (a second start's batch that arrives in several messages).
-  void HoldFor(int lane);
-  void EndHold();
+  // Runs `task` now if nothing runs and nothing waits; else queues it. Queued tasks run
+  // one at a time in the order they came.
+  void WhenIdle(std::function<void()> task);
 
   // Cancels the running job, if any.
   void Cancel();
@@ -106,8 +101,8 @@ class BackgroundJobs : public QObject {
   bool Busy() const { return running_ != nullptr || depth_ > 0; }
   // A job's work runs on its worker thread.
   bool JobRunning() const { return running_ != nullptr; }
-  // Not busy, nothing queued, not held.
-  bool Idle() const { return !Busy() && queue_.empty() && !held_; }
+  // Not busy, nothing queued.
+  bool Idle() const { return !Busy() && queue_.Empty(); }
   // The window was asked to close while busy: it closes once the run has ended, and the
   // run should start no more jobs.
   bool closing() const { return close_requested_; }
@@ -137,7 +132,6 @@ class BackgroundJobs : public QObject {
   void RunEnded();
   void RunQueued();
   void ScheduleQueued();
-  bool MayRun(int lane) const { return !held_ || lane == hold_lane_; }
   std::chrono::milliseconds WorkedFor() const;
   void UpdateProgress();
   void HideProgress();
@@ -146,9 +140,7 @@ class BackgroundJobs : public QObject {
   Options options_;
   std::unique_ptr<Running> running_;
   int depth_ = 0;  // tasks and `done`s running on the window's thread
-  std::deque<std::pair<int, std::function<void()>>> queue_;
-  bool held_ = false;
-  int hold_lane_ = 0;
+  JobQueue queue_;
   bool queued_call_pending_ = false;
   bool close_requested_ = false;
   std::chrono::steady_clock::duration run_worked_{};  // by the run's jobs that have ended

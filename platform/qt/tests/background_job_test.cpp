@@ -155,24 +155,6 @@ class BackgroundJobTest : public QObject {
     QCOMPARE(log_, (QStringList{"batch", "first done", "second done", "drop", "command done"}));
   }
 
-  // While the runner is held for a lane, that lane's tasks go ahead of the others,
-  // which run in their order once the hold ends.
-  void aHoldLetsOnlyItsLaneThrough() {
-    const int hand_off = 1;
-    jobs_->WhenIdle([&] { jobs_->HoldFor(hand_off); }, hand_off);
-    jobs_->WhenIdle([&] { log_ << "drop"; });
-    jobs_->WhenIdle([&] { log_ << "check"; });
-    jobs_->WhenIdle([&] { log_ << "path"; }, hand_off);
-    jobs_->WhenIdle(
-        [&] {
-          log_ << "finish";
-          jobs_->EndHold();
-        },
-        hand_off);
-    QTRY_VERIFY(jobs_->Idle());
-    QCOMPARE(log_, (QStringList{"path", "finish", "drop", "check"}));
-  }
-
   // The dialog waits for the run to have worked for the delay; it is not modal, shows
   // the job's text and progress, and its "Отмена" cancels the job, whose `done` then
   // hears so.
