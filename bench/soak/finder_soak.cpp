@@ -20,7 +20,6 @@
 #include <QTableView>
 #include <QTimer>
 #include <algorithm>
-#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
