@@ -60,7 +60,9 @@ bool StampOf(const std::string& path, FileStamp& stamp) {
 
 // Windows keeps no folder stamps: the place is its path.
 bool PlaceOf(const std::string& path, FolderStamper&, FilePlace& place) {
-  place = {path, {}, NamePart(path)};
+  place.path = path;
+  place.folder = {};
+  place.name = NamePart(path);
   return true;
 }
 

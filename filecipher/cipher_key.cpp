@@ -20,7 +20,10 @@ CipherKey CipherKeyFromText(std::string_view utf8) {
     for (const char32_t c : encoded.unmapped)
       if (listed.find(c) == std::u32string::npos) listed += c;
     key.problem = "В ключе есть символы, которых нет в кодировке Windows-1251:";
-    for (const char32_t c : listed) key.problem += " " + ShownChar(c);
+    for (const char32_t c : listed) {
+      key.problem += ' ';
+      key.problem += ShownChar(c);
+    }
     return key;
   }
   if (encoded.bytes.size() > kMaxKeyBytes) {

@@ -20,7 +20,10 @@ std::string Quotient(uint64_t size, uint64_t unit, std::string_view decimal_sepa
 
 std::string SizeLine(uint64_t size, std::string_view decimal_separator) {
   const std::string decimal = std::to_string(size);
-  const std::string hex = "(" + Hex(size) + ")";
+  // Built in place: GCC 12 warns of an overlapping copy in the "(" + string form.
+  std::string hex = Hex(size);
+  hex.insert(hex.begin(), '(');
+  hex += ')';
   constexpr uint64_t kKiB = 1024, kMiB = kKiB * 1024, kGiB = kMiB * 1024;
   if (size < kKiB) return "Размер файла:" + decimal + " Б " + hex;
 
